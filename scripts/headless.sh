@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs a command on a private headless X display (Xvfb) with a persistent wineserver for
+# the given prefix, and always stops both afterwards.
+# Usage: headless.sh PREFIX COMMAND [ARGS...]
+set -eu
+Root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=$1 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+shift
+
+Fifo=$(mktemp -u /tmp/quorvale-display.XXXXXX)
+mkfifo "$Fifo"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 3>"$Fifo" </dev/null &
+XvfbPid=$!
+read -r DisplayNumber <"$Fifo"
+rm -f "$Fifo"
+export DISPLAY=":$DisplayNumber"
+
+Stop() {
+    wineserver -k >/dev/null 2>&1 || true
+    kill "$XvfbPid" 2>/dev/null || true
+    wait "$XvfbPid" 2>/dev/null || true
+}
+trap Stop EXIT
+trap 'exit 130' INT TERM
+
+"$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
+wineserver -p </dev/null
+Status=0
+"$@" || Status=$?
+exit $Status
