@@ -8,7 +8,7 @@ Native := build/native
 Sanitize := build/sanitize
 Configure := cmake --log-level=WARNING
 
-.PHONY: all deps run test screenshot clean
+.PHONY: all deps run test screenshot lint clean
 
 all: deps
 	$(Configure) -S . -B $(Win32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORVALE_TEST_PREFIX=win32.
@@ -31,6 +31,9 @@ test: all
 
 screenshot: all
 	scripts/screenshot.sh docs/screenshot.png
+
+lint: deps
+	scripts/lint.sh
 
 clean:
 	rm -rf build dist

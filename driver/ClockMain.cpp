@@ -22,8 +22,8 @@ static void InitialiseCommonControls()
     HMODULE library = LoadLibraryA("COMCTL32.DLL");
     if (library == 0)
         return;
-    InitCommonControlsExProc initialise =
-        reinterpret_cast<InitCommonControlsExProc>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+    InitCommonControlsExProc initialise = reinterpret_cast<InitCommonControlsExProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
     if (initialise != 0) {
         INITCOMMONCONTROLSEX controls = {8, MainControlClasses};
         initialise(&controls);

@@ -4,9 +4,8 @@
 set -eu
 
 Packages="make cmake g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-wine wine32:i386 fonts-wine xvfb xauth xdotool x11-utils imagemagick python3-pefile"
-# Extra packages named by the caller, e.g. the linters for "make lint".
-Packages="$Packages ${EXTRA_PACKAGES:-}"
+wine wine32:i386 fonts-wine xvfb xauth xdotool x11-utils imagemagick python3-pefile
+clang-format cppcheck"
 
 Missing=""
 for Package in $Packages; do

@@ -36,13 +36,13 @@ void BuildDialogTemplate(DialogTemplate* dialogTemplate, int32_t x, int32_t y, i
     PutLong(bytes, 4, 0);        // helpID
     PutLong(bytes, 8, extendedStyle);
     PutLong(bytes, 12, style);
-    PutWord(bytes, 16, 0);       // cDlgItems: the bars are added as child windows afterwards
+    PutWord(bytes, 16, 0);   // cDlgItems: the bars are added as child windows afterwards
     PutWord(bytes, 18, static_cast<WORD>(x));
     PutWord(bytes, 20, static_cast<WORD>(y));
     PutWord(bytes, 22, static_cast<WORD>(width));
     PutWord(bytes, 24, static_cast<WORD>(height));
-    PutWord(bytes, 26, 0);       // no menu
-    PutWord(bytes, 28, 0);       // the predefined dialog class
+    PutWord(bytes, 26, 0);   // no menu
+    PutWord(bytes, 28, 0);   // the predefined dialog class
     PutWord(bytes, TitleOffset, L' ');
     PutWord(bytes, TitleOffset + 2, 0);
     PutWord(bytes, FontOffset, static_cast<WORD>(font.PointSize));
@@ -67,13 +67,13 @@ HWND CreateDialogWindow(HWND parent, const char* caption, int32_t x, int32_t y, 
                         DWORD style, DWORD extendedStyle)
 {
     DWORD templateStyle = (style | AddedStyles) & ~static_cast<DWORD>(RemovedStyles);
-    DialogTemplate dialogTemplate;
+    DialogTemplate dialogTemplate = {};
     BuildDialogTemplate(&dialogTemplate, x, y, width, height, templateStyle, extendedStyle);
     HWND handle = CreateDialogIndirectParamA(Defaults->Instance, reinterpret_cast<LPCDLGTEMPLATEA>(&dialogTemplate),
                                              parent, LayerDialogProc, 0);
-    SetWindowTextA(handle, caption);
     if (handle == 0)
         return 0;
+    SetWindowTextA(handle, caption);
     WindowRecord* record = AddWindowRecord(handle, parent, RecordDialogUnits | RecordDialog, KindDialog);
     if (record == 0)
         return 0;

@@ -7,8 +7,8 @@
 
 #include "window/WindowRecords.h"
 
-extern HWND ActiveDialog;          // the dialog last activated, or 0
-extern int32_t OpenDialogCount;    // dialogs of the layer that exist
+extern HWND ActiveDialog;         // the dialog last activated, or 0
+extern int32_t OpenDialogCount;   // dialogs of the layer that exist
 
 enum { DialogTemplateSize = 68 };
 

@@ -24,13 +24,13 @@ struct SegmentPlace {
 // Each digit is a block 95 x 170 from (origin, 15); the six 10 x 10 corners stay empty.
 static const SegmentPlace SegmentPlaces[SegmentCount + 1] = {
     {0, 0, 0, 0, 0},
-    {0, 25, 10, 70, Vertical},    // upper left
-    {0, 105, 10, 70, Vertical},   // lower left
-    {10, 15, 75, 10, 0},          // top
-    {10, 95, 75, 10, 0},          // middle
-    {10, 175, 75, 10, 0},         // bottom
-    {85, 25, 10, 70, Vertical},   // upper right
-    {85, 105, 10, 70, Vertical},  // lower right
+    {0, 25, 10, 70, Vertical},     // upper left
+    {0, 105, 10, 70, Vertical},    // lower left
+    {10, 15, 75, 10, 0},           // top
+    {10, 95, 75, 10, 0},           // middle
+    {10, 175, 75, 10, 0},          // bottom
+    {85, 25, 10, 70, Vertical},    // upper right
+    {85, 105, 10, 70, Vertical},   // lower right
 };
 
 void AddScrollBar(HWND window, int32_t barId, int32_t x, int32_t y, int32_t width, int32_t height, DWORD style)
@@ -50,9 +50,9 @@ void AddScrollBar(HWND window, int32_t barId, int32_t x, int32_t y, int32_t widt
 
     HWND bar = CreateWindowExA(0, "SCROLLBAR", "", style, place.left, place.top, pixelWidth, pixelHeight, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(barId)), Defaults->Instance, NULL);
-    SendMessageA(bar, WM_SETFONT, reinterpret_cast<WPARAM>(parent->Font), TRUE);
     if (bar == 0)
         return;
+    SendMessageA(bar, WM_SETFONT, reinterpret_cast<WPARAM>(parent->Font), TRUE);
     uint32_t flags = (parent->Flags & RecordDialogUnits) | RecordChildControl;
     WindowRecord* record = AddWindowRecord(bar, window, flags, KindScrollBar);
     if (record != 0)

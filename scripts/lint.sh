@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Checks the project's C++ sources: clang-format (the committed .clang-format) and cppcheck.
+set -eu
+cd "$(dirname "$0")/.."
+if git rev-parse --git-dir >/dev/null 2>&1; then
+    mapfile -t Sources < <(git ls-files -co --exclude-standard '*.cpp' '*.h')
+else
+    mapfile -t Sources < <(find model driver window resources tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null)
+fi
+Status=0
+echo "lint: clang-format on ${#Sources[@]} files"
+clang-format --dry-run -Werror "${Sources[@]}" || Status=1
+echo "lint: cppcheck"
+# HWND and the other handles are pointer types to cppcheck; making them const means nothing.
+cppcheck --enable=warning,style,performance,portability --std=c++17 --library=windows --library=googletest --platform=win32A \
+    --suppress=constParameter --suppress=missingIncludeSystem --inline-suppr --quiet --error-exitcode=1 \
+    -I . "${Sources[@]}" || Status=1
+[ "$Status" = 0 ] && echo "lint: clean"
+exit $Status
