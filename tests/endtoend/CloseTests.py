@@ -1,0 +1,159 @@
+"""The running clock seen from another process: its window, the ways that end it with exit
+code 0, and the messages and keys that must leave it running."""
+
+import time
+
+from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, PointOn, Press, Probe, ReadBars,
+                          RunTests, StartClock, WaitExit, Watch, Xdotool)
+
+ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
+WS_EX_CONTROLPARENT = 0x00010000
+WS_MINIMIZEBOX = 0x00020000
+WS_MAXIMIZEBOX = 0x00010000
+WS_THICKFRAME = 0x00040000
+ExitSeconds = 1.0
+
+
+def AssertEndsWithZero(clock, started, how):
+    code = WaitExit(clock, 5)
+    elapsed = time.monotonic() - started
+    Checks.assertEqual(code, 0, "%s: exit code %r" % (how, code))
+    Checks.assertLess(elapsed, ExitSeconds, "%s: the process took %.2f s to end" % (how, elapsed))
+
+
+def AssertRunningAndShowingTime(clock, after):
+    Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % after)
+    window = FindWindow(clock)
+    Checks.assertEqual(window["visible"], 1, "the window is hidden after %s" % after)
+    samples = Watch(clock, 0, 0.3)
+    Checks.assertGreater(len(samples), 1)
+    for sample in samples:
+        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s" % after)
+    moving = [barId for barId in BarIds if len({sample["bars"][barId][3] for sample in samples}) > 1]
+    Checks.assertTrue(moving, "the thumbs stand still after %s" % after)
+
+
+def TestWindowFoundFromAnotherProcess():
+    clock = StartClock()
+    window = FindWindow(clock)
+    Checks.assertEqual(window["caption"], "Quorvale")
+    Checks.assertEqual(window["class"], "#32770", "a dialog window")
+    Checks.assertEqual(window["pid"], clock.pid)
+    Checks.assertEqual(window["visible"], 1)
+    Checks.assertEqual(window["style"], ClockStyle, "style 0x%08x" % window["style"])
+    Checks.assertTrue(window["exstyle"] & WS_EX_CONTROLPARENT)
+    Checks.assertFalse(window["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME))
+    Checks.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
+    # Placed at 99,90 dialog units from the screen's corner, not centred, 762 x 208 units: the
+    # scale comes from the far edges of the bars, which are placed in dialog units too (the last
+    # digit's right bars end at x 745, its bottom bar at y 185).
+    bars = ReadBars(clock)
+    unitX = (bars[1067]["right"] - window["clientleft"]) / 745.0
+    unitY = (bars[1065]["bottom"] - window["clienttop"]) / 185.0
+    Checks.assertAlmostEqual(window["clientleft"], 99 * unitX, delta=2)
+    Checks.assertAlmostEqual(window["clienttop"], 90 * unitY, delta=2)
+    Checks.assertAlmostEqual(window["clientright"] - window["clientleft"], 762 * unitX, delta=3)
+    Checks.assertAlmostEqual(window["clientbottom"] - window["clienttop"], 208 * unitY, delta=3)
+
+
+def TestSysCommandCloseEndsWithZero():
+    clock = StartClock()
+    sent = Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE")[0]
+    started = time.monotonic()
+    Checks.assertEqual(sent["ok"], 1)
+    # The close destroys the window before the message returns.
+    Checks.assertEqual(sent["window"], 0, "the window still exists once SC_CLOSE has been handled")
+    AssertEndsWithZero(clock, started, "WM_SYSCOMMAND SC_CLOSE")
+
+
+def TestCloseFromAnotherProcessEndsWithZero():
+    for how in ("send", "post"):
+        clock = StartClock()
+        Checks.assertEqual(Probe(clock, how, "WM_CLOSE")[0]["ok"], 1)
+        started = time.monotonic()
+        AssertEndsWithZero(clock, started, "%s WM_CLOSE" % how)
+
+
+def TestCloseFromAnotherProcessLeavesTheWindow():
+    # The process ends within milliseconds of such a close, too soon to look at the window
+    # reliably; so the close comes while the left button is held on a bar, when the clock
+    # handles messages inside the control's tracking loop and its main loop cannot end.
+    for how in ("send", "post"):
+        clock = StartClock()
+        bar = ReadBars(clock)[1011]
+        Press(clock, bar, PointOn(bar, "arrow"))
+        try:
+            answer = Probe(clock, how, "WM_CLOSE")[0]
+            Checks.assertEqual(answer["ok"], 1)
+            if how == "send":
+                Checks.assertEqual((answer["window"], answer["visible"]), (1, 1),
+                                   "the window went on a WM_CLOSE from another process")
+            time.sleep(0.3)
+            Checks.assertIsNone(clock.process.poll(), "the clock ended while the button was held")
+            window = FindWindow(clock)
+            Checks.assertEqual((window["visible"], window["capture"]), (1, bar["hwnd"]), "%s WM_CLOSE" % how)
+        finally:
+            Xdotool("mouseup", 1)
+        started = time.monotonic()
+        AssertEndsWithZero(clock, started, "%s WM_CLOSE, then the button's release" % how)
+
+
+# Messages that must change nothing: WM_QUIT for the thread or the window, Escape and Enter
+# (the dialog's keyboard interface turns them into IDCANCEL and IDOK), and those commands.
+HarmlessMessages = [
+    ("postthread", "WM_QUIT", "0"),
+    ("post", "WM_QUIT", "0"),
+    ("key", "VK_ESCAPE"),
+    ("key", "VK_RETURN"),
+    ("post", "WM_COMMAND", "IDCANCEL"),
+    ("post", "WM_COMMAND", "IDOK"),
+    ("send", "WM_COMMAND", "IDCANCEL"),
+]
+
+
+def TestQuitAndDialogKeysDoNotEndIt():
+    clock = StartClock()
+    Checks.assertEqual(FindWindow(clock)["active"], clock.window, "keys reach the dialog only while it is active")
+    for message in HarmlessMessages:
+        Probe(clock, *message)
+        time.sleep(0.1)
+        Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % " ".join(message))
+    AssertRunningAndShowingTime(clock, "the harmless messages")
+    Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE")
+    started = time.monotonic()
+    AssertEndsWithZero(clock, started, "SC_CLOSE after the harmless messages")
+
+
+def PointInCaption(window):
+    return (window["left"] + window["right"]) // 2, (window["top"] + window["clienttop"]) // 2
+
+
+def TestRealKeys():
+    # Escape and Enter typed on the keyboard leave it running; Alt+F4 closes it.
+    clock = StartClock()
+    window = FindWindow(clock)
+    Xdotool("mousemove", *PointInCaption(window))
+    for key in ("Escape", "Return", "Escape"):
+        Xdotool("key", key)
+    time.sleep(0.3)
+    AssertRunningAndShowingTime(clock, "typing Escape and Enter")
+    Xdotool("key", "alt+F4")
+    started = time.monotonic()
+    AssertEndsWithZero(clock, started, "Alt+F4")
+
+
+def TestCloseButtonClick():
+    clock = StartClock()
+    button = Probe(clock, "closebutton")[0]
+    Checks.assertEqual(button["code"], 20, "HTCLOSE")
+    Xdotool("mousemove", button["x"], button["y"])
+    Xdotool("click", 1)
+    started = time.monotonic()
+    AssertEndsWithZero(clock, started, "a click on the close button")
+
+
+if __name__ == "__main__":
+    RunTests([TestWindowFoundFromAnotherProcess, TestSysCommandCloseEndsWithZero,
+              TestCloseFromAnotherProcessEndsWithZero, TestCloseFromAnotherProcessLeavesTheWindow,
+              TestQuitAndDialogKeysDoNotEndIt, TestRealKeys,
+              TestCloseButtonClick])

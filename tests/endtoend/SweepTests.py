@@ -1,0 +1,124 @@
+"""The thumbs of the running clock, sampled between its passes: every bar keeps the range
+0..10; a lit thumb (page 5) sweeps 0..5 and back by one step per pass, all lit thumbs in step;
+a dark thumb (page 1) stands where its segment was last lit.
+
+The clock answers another process's reads only inside its message pump, between two passes,
+and the probe sends the 42 reads of a sample together, so one sample shows one moment between
+passes. Consecutive samples are usually one pass apart, sometimes none (two reads in the same
+pump step) or more (the observer was late); the pass count between two samples is therefore
+inferred: the smallest count that explains every lit thumb's move along its sweep. On a busy
+machine the 42 answers of a sample may come from two pump steps in a row; such a torn sample
+puts some thumbs one pass further than the others, which is allowed now and then."""
+
+from ClockHarness import BarIds, Checks, DarkPage, DescribeSample, LitPage, RunTests, StartClock, Watch
+
+WatchSeconds = 2.5
+# A lit thumb's position over the passes of one cycle: up from 0 to 5 and back down.
+Wave = [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]
+Cycle = len(Wave)
+
+
+def PhasesOf(position):
+    return {phase for phase in range(Cycle) if Wave[phase] == position}
+
+
+def Advance(phases, passes, position):
+    """The phases that reach position after the given number of passes."""
+    return {(phase + passes) % Cycle for phase in phases if Wave[(phase + passes) % Cycle] == position}
+
+
+def AdvanceWithin(phases, fewest, most, position):
+    """The phases that reach position after fewest..most passes."""
+    reached = set()
+    for passes in range(fewest, most + 1):
+        reached |= Advance(phases, passes, position)
+    return reached
+
+
+def InferPasses(tracked, before, after):
+    """(passes, torn): the smallest pass count that moves every thumb lit in both samples along
+    its sweep, with torn 0; failing that, the smallest count for which each thumb is that many
+    passes on or one more, with torn 1; (None, 0) when neither exists."""
+    litInBoth = [barId for barId in BarIds if before[barId][2] == LitPage and after[barId][2] == LitPage]
+    for torn in (0, 1):
+        for passes in range(Cycle):
+            if all(AdvanceWithin(tracked[barId], passes, passes + torn, after[barId][3]) for barId in litInBoth):
+                return passes, torn
+    return None, 0
+
+
+Watched = []
+
+
+def WatchedSamples():
+    """One watch of a freshly started clock, shared by the tests of this file."""
+    if not Watched:
+        Watched.extend(Watch(StartClock(), 0, WatchSeconds))
+    return Watched
+
+
+def TestRangesPagesAndPositions():
+    samples = WatchedSamples()
+    Checks.assertGreater(len(samples), 30, "the clock answered too few reads")
+    for sample in samples:
+        Checks.assertEqual(sample["ok"], 1)
+        for barId, (minimum, maximum, page, position) in sample["bars"].items():
+            where = "bar %d in %s" % (barId, DescribeSample(sample))
+            Checks.assertEqual((minimum, maximum), (0, 10), where)
+            Checks.assertIn(page, (LitPage, DarkPage), where)
+            Checks.assertIn(position, range(0, 6), where)
+
+
+def TestThumbsSweepOneStepPerPass():
+    samples = WatchedSamples()
+    # Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown).
+    state = {}
+    for barId, value in samples[0]["bars"].items():
+        state[barId] = ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
+    passCounts = []
+    tornPairs = 0
+    seenWhileLit = {barId: set() for barId in BarIds}
+    for earlier, later in zip(samples, samples[1:]):
+        before, after = earlier["bars"], later["bars"]
+        pair = "between\n%s\n%s" % (DescribeSample(earlier), DescribeSample(later))
+        tracked = {barId: phases for barId, (look, phases) in state.items() if look == "lit"}
+        passes, torn = InferPasses(tracked, before, after)
+        Checks.assertIsNotNone(passes, "the lit thumbs did not move in step along 0..5 and back " + pair)
+        passCounts.append(passes)
+        tornPairs += torn
+        for barId in BarIds:
+            look, phases = state[barId]
+            position = after[barId][3]
+            if after[barId][2] == LitPage:
+                seenWhileLit[barId].add(position)
+                if look == "lit":
+                    state[barId] = ("lit", AdvanceWithin(phases, passes, passes + torn, position))
+                elif phases is not None:
+                    # Lit again: the sweep goes on from where it stopped, at least one pass on.
+                    resumed = AdvanceWithin(phases, 1, max(passes + torn, 1), position)
+                    Checks.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
+                    state[barId] = ("lit", resumed)
+                else:
+                    state[barId] = ("lit", PhasesOf(position))
+            elif look == "dark":
+                Checks.assertEqual(position, before[barId][3], "dark bar %d moved " % barId + pair)
+            else:
+                # Gone dark: the narrow thumb stays where the last lit pass put it.
+                stopped = AdvanceWithin(phases, 0, passes + torn, position)
+                Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
+                state[barId] = ("dark", stopped)
+    Checks.assertLessEqual(tornPairs, len(passCounts) // 4, "too many torn samples to judge the sweep")
+    # One sample per pass is what the observer manages; two steps per pass would show as 2.
+    oneStep = passCounts.count(1)
+    Checks.assertGreaterEqual(passCounts.count(0) + oneStep, 0.9 * len(passCounts),
+                              "passes between samples: %s" % passCounts)
+    Checks.assertGreaterEqual(oneStep, 0.5 * len(passCounts), "passes between samples: %s" % passCounts)
+    # A thumb lit all along covers the whole sweep, both ends included.
+    litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
+    Checks.assertTrue(litThroughout)
+    for barId in litThroughout:
+        Checks.assertEqual(seenWhileLit[barId], set(range(6)), "positions of bar %d" % barId)
+
+
+if __name__ == "__main__":
+    RunTests([TestRangesPagesAndPositions, TestThumbsSweepOneStepPerPass])
