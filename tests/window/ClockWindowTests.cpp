@@ -1,0 +1,658 @@
+// The clock window against the real dialog manager: its template, its build, the calls its
+// handler receives, activation, closing, the dialog keys, the focus, and a failed creation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver/ClockMain.h"
+#include "tests/window/WindowTestSupport.h"
+#include "window/ClockWindow.h"
+#include "window/DialogLayer.h"
+#include "window/MessagePump.h"
+#include "window/WindowRecords.h"
+
+namespace {
+
+// ---- Template --------------------------------------------------------------------------
+
+struct TemplateField {
+    int32_t Offset;
+    int32_t Width;   // bytes
+    uint32_t Value;
+    const char* Name;
+};
+
+const TemplateField ClockTemplateFields[] = {
+    {0, 2, 1, "dlgVer"},
+    {2, 2, 0xFFFF, "signature"},
+    {4, 4, 0, "helpID"},
+    {8, 4, 0x00010000, "exStyle"},
+    {12, 4, 0x84C800D4, "style"},
+    {16, 2, 0, "cDlgItems"},
+    {18, 2, 99, "x"},
+    {20, 2, 90, "y"},
+    {22, 2, 762, "cx"},
+    {24, 2, 208, "cy"},
+    {26, 2, 0, "menu"},
+    {28, 2, 0, "windowClass"},
+    {30, 2, 0x0020, "title[0]"},
+    {32, 2, 0, "title[1]"},
+    {34, 2, 8, "pointsize"},
+    {36, 2, 400, "weight"},
+    {38, 1, 0, "italic"},
+    {39, 1, 0, "charset"},
+    {40, 2, 'M', "typeface[0]"},
+    {42, 2, 'S', "typeface[1]"},
+    {44, 2, ' ', "typeface[2]"},
+    {46, 2, 'S', "typeface[3]"},
+    {48, 2, 'a', "typeface[4]"},
+    {50, 2, 'n', "typeface[5]"},
+    {52, 2, 's', "typeface[6]"},
+    {54, 2, ' ', "typeface[7]"},
+    {56, 2, 'S', "typeface[8]"},
+    {58, 2, 'e', "typeface[9]"},
+    {60, 2, 'r', "typeface[10]"},
+    {62, 2, 'i', "typeface[11]"},
+    {64, 2, 'f', "typeface[12]"},
+    {66, 2, 0, "typeface[13]"},
+};
+
+uint32_t ReadField(const BYTE* bytes, const TemplateField& field)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes + field.Offset, static_cast<size_t>(field.Width));
+    return value;
+}
+
+TEST(Template, ClockWindowTemplateFieldByField)
+{
+    ASSERT_EQ(68u, sizeof(DialogTemplate));
+    ASSERT_EQ(0u, alignof(DialogTemplate) % 4) << "the template must be DWORD-aligned";
+    DialogTemplate dialogTemplate;
+    std::memset(&dialogTemplate, 0xCD, sizeof dialogTemplate);   // so that an unwritten byte shows
+    BuildDialogTemplate(&dialogTemplate, ClockX, ClockY, ClockWidth, ClockHeight, ClockTemplateStyle, ClockExStyle);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&dialogTemplate);
+    int32_t next = 0;
+    for (const TemplateField& field : ClockTemplateFields) {
+        ASSERT_EQ(next, field.Offset) << "the table must cover every byte; gap before " << field.Name;
+        EXPECT_EQ(field.Value, ReadField(bytes, field)) << field.Name << " at offset " << field.Offset;
+        next = field.Offset + field.Width;
+    }
+    EXPECT_EQ(68, next);
+}
+
+TEST(Template, PositionAndSizeAreSigned16BitWords)
+{
+    DialogTemplate dialogTemplate;
+    BuildDialogTemplate(&dialogTemplate, -5, -1, 32767, 1, WS_POPUP, 0);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&dialogTemplate);
+    const TemplateField fields[] = {
+        {18, 2, 0xFFFB, "x"}, {20, 2, 0xFFFF, "y"},       {22, 2, 0x7FFF, "cx"},
+        {24, 2, 1, "cy"},     {12, 4, WS_POPUP, "style"}, {8, 4, 0, "exStyle"},
+    };
+    for (const TemplateField& field : fields)
+        EXPECT_EQ(field.Value, ReadField(bytes, field)) << field.Name;
+}
+
+// ---- DialogCreation --------------------------------------------------------------------
+
+struct CreationCase {
+    DWORD Style;
+    DWORD TemplateStyle;
+    int32_t ShowCommand;
+};
+
+// The layer always adds DS_SETFONT | DS_NOFAILCREATE | DS_3DLOOK and removes WS_VISIBLE | DS_SYSMODAL.
+const CreationCase CreationCases[] = {
+    {0x94C800D4, 0x84C800D4, SW_SHOW},
+    {WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SYSMODAL, WS_POPUP | WS_CAPTION | 0x54, SW_SHOW},
+    {WS_POPUP | WS_CAPTION | DS_SETFONT, WS_POPUP | WS_CAPTION | 0x54, SW_SHOW},
+    {WS_POPUP | WS_CAPTION | WS_MINIMIZE, WS_POPUP | WS_CAPTION | WS_MINIMIZE | 0x54, SW_MINIMIZE},
+    {WS_POPUP | WS_CAPTION | WS_MAXIMIZE, WS_POPUP | WS_CAPTION | WS_MAXIMIZE | 0x54, SW_MAXIMIZE},
+    {WS_POPUP | WS_CAPTION | WS_MAXIMIZE | WS_MINIMIZE, WS_POPUP | WS_CAPTION | WS_MAXIMIZE | WS_MINIMIZE | 0x54,
+     SW_MAXIMIZE},
+};
+
+TEST(DialogCreation, HiddenCaptionedAndRecorded)
+{
+    for (const CreationCase& row : CreationCases) {
+        SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << row.Style);
+        ResetWindowLayer();
+        HWND window = CreateDialogWindow(0, "Caption text", 10, 10, 100, 50, row.Style, ClockExStyle);
+        ASSERT_TRUE(IsWindow(window));
+        EXPECT_FALSE(IsWindowVisible(window));
+        char caption[32] = "";
+        GetWindowTextA(window, caption, sizeof caption);
+        EXPECT_STREQ("Caption text", caption);
+        EXPECT_EQ(1, OpenDialogCount);
+        EXPECT_EQ(0, GetWindowLongA(window, GWL_STYLE) & (WS_VISIBLE | DS_SYSMODAL));
+        const WindowRecord* record = FindWindowRecord(window);
+        ASSERT_TRUE(record != 0);
+        EXPECT_EQ(1, WindowRecordCount());
+        EXPECT_EQ(0, record->Parent);
+        EXPECT_EQ(static_cast<uint32_t>(RecordDialogUnits | RecordDialog), record->Flags);
+        EXPECT_EQ(KindDialog, record->Kind);
+        EXPECT_EQ(row.TemplateStyle, record->Style);
+        EXPECT_EQ(row.ShowCommand, record->ShowCommand);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), record->Font);
+        EXPECT_TRUE(record->Font != 0) << "DS_SETFONT makes the dialog manager create the template's font";
+        LOGFONTA font = {};
+        ASSERT_NE(0, GetObjectA(record->Font, sizeof font, &font));
+        EXPECT_STREQ("MS Sans Serif", font.lfFaceName);
+        HDC screen = GetDC(NULL);
+        EXPECT_EQ(-MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72), font.lfHeight) << "8 points";
+        ReleaseDC(NULL, screen);
+        EXPECT_EQ(FW_NORMAL, font.lfWeight);
+        EXPECT_EQ(0, font.lfItalic);
+        // Not font.lfCharSet: Wine 8's dialog manager creates the font with DEFAULT_CHARSET (1)
+        // whatever the template's charset byte says (this test saw 1 for a template with 0).
+        EXPECT_NE(0, GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+        EXPECT_TRUE(record->Handler == 0);
+        DestroyWindow(window);
+        EXPECT_EQ(0, OpenDialogCount);
+        EXPECT_EQ(0, WindowRecordCount());
+    }
+}
+
+// ---- Build -----------------------------------------------------------------------------
+
+TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
+{
+    ResetWindowLayer();
+    StartSendHook();
+    BuildClockWindow(0);
+    StopSendHook();
+    HWND window = ClockWindow;
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    char caption[32] = "";
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ("Quorvale", caption);
+    EXPECT_EQ(1, OpenDialogCount);
+    EXPECT_EQ(1, RunFlag);
+    EXPECT_EQ(43, WindowRecordCount()) << "the window and its 42 bars";
+    EXPECT_EQ(0, GetWindow(window, GW_OWNER));
+
+    DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    EXPECT_EQ(static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_POPUP), style & (WS_CAPTION | WS_SYSMENU | WS_POPUP));
+    EXPECT_EQ(0u, style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | DS_CENTER | WS_CHILD));
+    EXPECT_EQ(0, GetMenu(window));
+
+    const WindowRecord* record = FindWindowRecord(window);
+    ASSERT_TRUE(record != 0);
+    EXPECT_TRUE(record->Handler == ClockWindowProc);
+    EXPECT_EQ(static_cast<uint32_t>(RecordDialogUnits | RecordDialog | RecordShown), record->Flags);
+    EXPECT_EQ(ClockTemplateStyle, record->Style);
+    EXPECT_EQ(SW_SHOW, record->ShowCommand);
+
+    // The dialog manager puts the client area of an ownerless dialog at the template's x, y
+    // from the screen's corner and sizes the client area by cx, cy; the frame lies around it.
+    RECT origin = DialogRectToPixels(window, ClockX, ClockY, 0, 0);
+    RECT size = DialogRectToPixels(window, 0, 0, ClockWidth, ClockHeight);
+    POINT clientOrigin = {0, 0};
+    ClientToScreen(window, &clientOrigin);
+    EXPECT_EQ(origin.left, clientOrigin.x);
+    EXPECT_EQ(origin.top, clientOrigin.y);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(size.right, client.right);
+    EXPECT_EQ(size.bottom, client.bottom);
+    RECT expected = {origin.left, origin.top, origin.left + size.right, origin.top + size.bottom};
+    AdjustWindowRectEx(&expected, style, FALSE, static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    RECT actual;
+    GetWindowRect(window, &actual);
+    EXPECT_TRUE(EqualRect(&expected, &actual)) << "expected " << RectText(expected) << ", got " << RectText(actual);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NE((work.left + work.right) / 2, (actual.left + actual.right) / 2) << "the window must not be centred";
+
+    // ICON_BIG, with whatever LoadIconA found: this test program carries no icon "0L", so none.
+    HICON icon = LoadIconA(GetModuleHandleA(NULL), "0L");
+    EXPECT_EQ(1, CountRecorded(WM_SETICON)) << DumpRecorded();
+    for (int32_t index = 0; index < RecordedCount; index++) {
+        const RecordedCall& call = Recorded[index];
+        if (call.Message != WM_SETICON)
+            continue;
+        EXPECT_EQ(window, call.Window);
+        EXPECT_EQ(static_cast<WPARAM>(ICON_BIG), call.WParam);
+        EXPECT_EQ(reinterpret_cast<LPARAM>(icon), call.LParam);
+        EXPECT_EQ(0, call.Visible) << "the icon is set while the window is hidden";
+    }
+    EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(window, WM_GETICON, ICON_BIG, 0));
+}
+
+// Index of the first recorded message to window that satisfies the test, or -1.
+int32_t FindSent(HWND window, UINT message, UINT mask)
+{
+    for (int32_t index = 0; index < RecordedCount; index++) {
+        const RecordedCall& call = Recorded[index];
+        if (call.Message != message || (window != 0 && call.Window != window))
+            continue;
+        if (message == SBM_SETSCROLLINFO && call.Info.fMask != mask)
+            continue;
+        if (message == WM_SHOWWINDOW && call.WParam != TRUE)
+            continue;
+        return index;
+    }
+    return -1;
+}
+
+int32_t FindLastSent(UINT message, UINT mask)
+{
+    for (int32_t index = RecordedCount - 1; index >= 0; index--)
+        if (Recorded[index].Message == message && Recorded[index].Info.fMask == mask)
+            return index;
+    return -1;
+}
+
+// The build's steps as its messages show them: the bars and their creation state, the icon,
+// the bars' initialisation, RunFlag, and only then the window shown.
+TEST(Build, StepsInOrderAndArmedBeforeShown)
+{
+    ResetWindowLayer();
+    StartSendHook();
+    BuildClockWindow(0);
+    StopSendHook();
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    int32_t lastCreationState = FindLastSent(SBM_SETSCROLLINFO, SIF_RANGE | SIF_PAGE | SIF_POS);
+    int32_t icon = FindSent(ClockWindow, WM_SETICON, 0);
+    int32_t firstInit = FindSent(0, SBM_SETSCROLLINFO, SIF_RANGE);
+    int32_t lastInit = FindLastSent(SBM_SETSCROLLINFO, SIF_PAGE);
+    int32_t shown = FindSent(ClockWindow, WM_SHOWWINDOW, 0);
+    ASSERT_TRUE(lastCreationState >= 0 && icon >= 0 && firstInit >= 0 && lastInit >= 0 && shown >= 0) << DumpRecorded();
+    EXPECT_LT(lastCreationState, icon);
+    EXPECT_LT(icon, firstInit);
+    EXPECT_LT(lastInit, shown);
+    EXPECT_EQ(0, Recorded[icon].RunFlagSeen);
+    EXPECT_EQ(0, Recorded[lastInit].RunFlagSeen) << "RunFlag is set after the bars' initialisation";
+    EXPECT_EQ(1, Recorded[shown].RunFlagSeen) << "RunFlag is set before the window is shown";
+    EXPECT_EQ(0, Recorded[shown].Visible);
+    EXPECT_EQ(42, CountRecorded(WM_PARENTNOTIFY)) << "one creation notice per bar";
+}
+
+// ---- HandlerCalls ----------------------------------------------------------------------
+
+// ShowModeless calls the handler itself, twice, before the window is shown.
+const ExpectedCall FirstHandlerCalls[] = {
+    {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden | RunFlagWas1, TokenClock, 0},
+    {TokenClock, WM_SIZE, CheckParams | WhileHidden | RunFlagWas1, SIZE_RESTORED, TokenClientSize},
+    {0, 0, 0, 0, 0},
+};
+
+TEST(HandlerCalls, FirstInitDialogAndSizeWhileHiddenAndNeverActivate)
+{
+    ResetWindowLayer();
+    BuildRecordedClockWindow();
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    EXPECT_EQ(CompareSequenceStart(FirstHandlerCalls, "first handler calls"), "");
+    // Activation reaches the window (WM_NCACTIVATE passes through the handler), WM_ACTIVATE never.
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated";
+    PumpFor(100);
+    EXPECT_LE(1, CountRecorded(WM_NCACTIVATE)) << DumpRecorded();
+    EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
+    EXPECT_EQ(1, CountRecorded(WM_INITDIALOG)) << "the platform's WM_INITDIALOG must not reach the handler\n"
+                                               << DumpRecorded();
+}
+
+// ---- Activation ------------------------------------------------------------------------
+
+struct ActivationCase {
+    WPARAM WParam;
+    int32_t ActiveAfter;   // 1: ClockWindow, 0: none
+};
+
+const ActivationCase ActivationCases[] = {
+    {WA_ACTIVE, 1},
+    {WA_INACTIVE, 0},
+    {WA_CLICKACTIVE, 1},
+    {WA_INACTIVE, 0},
+    {MAKEWPARAM(WA_ACTIVE, 1), 1},   // activated while minimised
+    {MAKEWPARAM(WA_INACTIVE, 1), 0},
+};
+
+TEST(Activation, ActiveDialogFollowsWmActivateWithoutTheHandler)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    for (const ActivationCase& row : ActivationCases) {
+        SCOPED_TRACE(testing::Message() << "wParam 0x" << std::hex << row.WParam);
+        ClearRecorded();
+        EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, WM_ACTIVATE, row.WParam, 0));
+        EXPECT_EQ(row.ActiveAfter ? ClockWindow : HWND(0), ActiveDialog);
+        EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+    }
+}
+
+HWND OtherWindow = 0;
+int32_t OtherWindowTookActivation()
+{
+    return GetActiveWindow() == OtherWindow && ActiveDialog == 0;
+}
+
+TEST(Activation, ActiveDialogAfterRealActivationAndDeactivation)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    EXPECT_EQ(ClockWindow, ActiveDialog);
+    OtherWindow = CreateOtherWindow();
+    ShowWindow(OtherWindow, SW_SHOW);
+    SetForegroundWindow(OtherWindow);
+    EXPECT_TRUE(PumpUntil(OtherWindowTookActivation, 3000));
+    EXPECT_EQ(0, ActiveDialog);
+    SetForegroundWindow(ClockWindow);
+    EXPECT_TRUE(PumpUntil(ClockWindowIsActive, 3000));
+    EXPECT_EQ(ClockWindow, ActiveDialog);
+    EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
+}
+
+// ---- Close -----------------------------------------------------------------------------
+
+// Closing: the handler sees the command, then WM_CLOSE (which clears RunFlag), and the
+// window's destruction only after it.
+const ExpectedCall SystemCloseCalls[] = {
+    {TokenClock, WM_SYSCOMMAND, RunFlagWas1, 0, 0},
+    {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
+    {TokenClock, WM_WINDOWPOSCHANGING, Optional | RunFlagWas0, 0, 0},
+    {TokenClock, WM_WINDOWPOSCHANGED, Optional | RunFlagWas0, 0, 0},
+    {TokenClock, WM_NCACTIVATE, Optional | CheckWParam | RunFlagWas0, FALSE, 0},
+    {TokenClock, WM_ACTIVATEAPP, Optional | RunFlagWas0, 0, 0},
+    {TokenClock, WM_KILLFOCUS, Optional | RunFlagWas0, 0, 0},
+    {TokenClock, WM_DESTROY, RunFlagWas0, 0, 0},
+    {TokenClock, WM_NCDESTROY, RunFlagWas0, 0, 0},
+    {0, 0, 0, 0, 0},
+};
+
+struct CloseCase {
+    const char* Name;
+    WPARAM Command;
+};
+
+// The layer looks at wParam AND 0xFFF0: the low four bits belong to the platform.
+const CloseCase CloseCases[] = {
+    {"SC_CLOSE", SC_CLOSE},
+    {"SC_CLOSE with low bits", SC_CLOSE | 0x000F},
+};
+
+void ExpectClosedAndGone(HWND oldWindow)
+{
+    EXPECT_EQ(0, RunFlag);
+    EXPECT_FALSE(IsWindow(oldWindow));
+    EXPECT_EQ(oldWindow, ClockWindow) << "ClockWindow keeps the old handle";
+    EXPECT_EQ(0, OpenDialogCount);
+    EXPECT_EQ(0, WindowRecordCount()) << "the records of the window and its bars are released";
+}
+
+TEST(Close, SystemCommandCloseClearsRunFlagBeforeDestroying)
+{
+    for (const CloseCase& row : CloseCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        BuildActiveClockWindow();
+        HWND oldWindow = ClockWindow;
+        PostMessageA(oldWindow, WM_SYSCOMMAND, row.Command, 0);
+        EXPECT_EQ(0, PumpStep(10)) << "the step that handles the close returns OpenDialogCount 0";
+        ExpectClosedAndGone(oldWindow);
+        EXPECT_EQ(CompareSequence(SystemCloseCalls, row.Name), "");
+    }
+}
+
+TEST(Close, AltF4ClosesThroughTheSystemCommand)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    HWND oldWindow = ClockWindow;
+    // Alt+F4 as the keyboard delivers it: the default processing of WM_SYSKEYDOWN posts SC_CLOSE.
+    PostMessageA(GetFocus() != 0 ? GetFocus() : oldWindow, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
+    for (int32_t step = 0; step < 10 && IsWindow(oldWindow); step++)
+        PumpStep(10);
+    ExpectClosedAndGone(oldWindow);
+    int32_t closes = 0;
+    for (int32_t index = 0; index < RecordedCount; index++)
+        if (Recorded[index].Message == WM_SYSCOMMAND && (Recorded[index].WParam & 0xFFF0) == SC_CLOSE)
+            closes++;
+    EXPECT_EQ(1, closes) << DumpRecorded();
+}
+
+// A WM_CLOSE that does not come through the system command: the default dialog processing
+// answers it by posting WM_COMMAND IDCANCEL, which nothing acts on either.
+const ExpectedCall OutsideCloseCalls[] = {
+    {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
+    {TokenClock, WM_COMMAND, Optional | CheckParams | RunFlagWas0, IDCANCEL, 0},
+    {0, 0, 0, 0, 0},
+};
+
+DWORD WINAPI SendCloseFromAnotherThread(void* window)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+    return 0;
+}
+
+TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
+{
+    for (int32_t sent = 0; sent <= 1; sent++) {
+        SCOPED_TRACE(sent ? "sent from another thread" : "posted");
+        ResetWindowLayer();
+        BuildActiveClockWindow();
+        HWND window = ClockWindow;
+        if (sent) {
+            HANDLE thread = CreateThread(NULL, 0, SendCloseFromAnotherThread, window, 0, NULL);
+            ASSERT_TRUE(thread != 0);
+            for (int32_t step = 0; step < 300 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; step++)
+                PumpStep(10);
+            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
+            CloseHandle(thread);
+        } else {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            PumpStep(10);
+        }
+        EXPECT_EQ(0, RunFlag);
+        for (int32_t step = 0; step < 10; step++)
+            PumpStep(10);
+        EXPECT_EQ(0, RunFlag);
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(1, OpenDialogCount);
+        EXPECT_EQ(43, WindowRecordCount());
+        EXPECT_EQ(CompareSequence(OutsideCloseCalls, sent ? "sent WM_CLOSE" : "posted WM_CLOSE"), "");
+    }
+}
+
+// ---- DialogKeys ------------------------------------------------------------------------
+
+struct DialogKeyCase {
+    const char* Name;
+    WPARAM Key;
+    const ExpectedCall* Calls;
+};
+
+// IsDialogMessageA turns Escape into IDCANCEL; Enter asks for the default button first
+// (DM_GETDEFID, answered by the default processing) and then sends IDOK.
+const ExpectedCall EscapeCalls[] = {
+    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
+    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas1, IDCANCEL, 0},
+    {0, 0, 0, 0, 0},
+};
+const ExpectedCall EnterCalls[] = {
+    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
+    {TokenClock, DM_GETDEFID, Optional, 0, 0},
+    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas1, IDOK, 0},
+    {0, 0, 0, 0, 0},
+};
+
+const DialogKeyCase DialogKeyCases[] = {
+    {"Escape", VK_ESCAPE, EscapeCalls},
+    {"Enter", VK_RETURN, EnterCalls},
+};
+
+TEST(DialogKeys, EscapeAndEnterChangeNothing)
+{
+    for (const DialogKeyCase& row : DialogKeyCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        BuildActiveClockWindow();
+        HWND window = ClockWindow;
+        ASSERT_EQ(window, ActiveDialog);
+        HWND target = GetFocus() != 0 ? GetFocus() : window;
+        UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
+        PostMessageA(target, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
+        PumpStep(10);
+        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
+        ClearRecorded();
+        PostMessageA(target, WM_KEYUP, row.Key, static_cast<LPARAM>(1 | (scan << 16) | 0xC0000000u));
+        PumpStep(10);
+        PumpFor(50);
+        EXPECT_EQ(0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(1, RunFlag);
+        EXPECT_EQ(1, OpenDialogCount);
+    }
+}
+
+// ---- Focus -----------------------------------------------------------------------------
+
+// Takes the activation to another window of the test and back.
+void DeactivateClockWindow()
+{
+    OtherWindow = CreateOtherWindow();
+    ShowWindow(OtherWindow, SW_SHOW);
+    SetForegroundWindow(OtherWindow);
+    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, 3000)) << "the other window was not activated";
+    PumpFor(50);
+}
+
+void ReactivateClockWindow()
+{
+    SetForegroundWindow(ClockWindow);
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated again";
+    PumpFor(50);
+}
+
+// The handler's part is seen at WM_NCACTIVATE: the focus before and after the handler ran.
+const RecordedCall* FindActivation(WPARAM active)
+{
+    for (int32_t index = 0; index < RecordedCount; index++)
+        if (Recorded[index].Message == WM_NCACTIVATE && (Recorded[index].WParam != 0) == (active != 0))
+            return &Recorded[index];
+    return 0;
+}
+
+TEST(Focus, BarFocusComesBackAfterReactivation)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    HWND bar = GetDlgItem(ClockWindow, 1034);
+    ASSERT_TRUE(bar != 0);
+    SetFocus(bar);
+    FlushMessages(50);
+    ASSERT_EQ(bar, GetFocus());
+
+    DeactivateClockWindow();
+    EXPECT_EQ(bar, SavedFocus);
+    EXPECT_EQ(0, ActiveDialog);
+    EXPECT_NE(bar, GetFocus());
+    ClearRecorded();
+
+    ReactivateClockWindow();
+    EXPECT_EQ(bar, GetFocus());
+    EXPECT_EQ(0, SavedFocus);
+    EXPECT_EQ(ClockWindow, ActiveDialog);
+    const RecordedCall* activation = FindActivation(TRUE);
+    ASSERT_TRUE(activation != 0) << DumpRecorded();
+    EXPECT_NE(bar, activation->FocusBefore);
+    EXPECT_EQ(bar, activation->FocusAfter) << "the handler gives the focus back on WM_NCACTIVATE";
+}
+
+TEST(Focus, NoFocusAtDeactivationSetsNoneOnReactivation)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    SetFocus(NULL);
+    FlushMessages(50);
+    ASSERT_EQ(0, GetFocus());
+    SavedFocus = reinterpret_cast<HWND>(static_cast<intptr_t>(0xDEADBEEF));   // must be overwritten with 0
+
+    DeactivateClockWindow();
+    EXPECT_EQ(0, SavedFocus);
+    EXPECT_EQ(0, ActiveDialog);
+    ClearRecorded();
+
+    ReactivateClockWindow();
+    EXPECT_EQ(0, SavedFocus);
+    const RecordedCall* activation = FindActivation(TRUE);
+    ASSERT_TRUE(activation != 0) << DumpRecorded();
+    EXPECT_EQ(activation->FocusBefore, activation->FocusAfter) << "the handler must call no SetFocus";
+    // Where the focus ends up is the platform's choice: its default dialog processing hands the
+    // focus that the dialog itself receives on to the first bar (1011 under Wine 8).
+}
+
+// ---- CreationFailure -------------------------------------------------------------------
+
+int32_t ThreadWindowsShown = 0;
+BOOL CALLBACK CountShownWindow(HWND window, LPARAM)
+{
+    if (IsWindowVisible(window))
+        ThreadWindowsShown++;
+    return TRUE;
+}
+
+TEST(CreationFailure, BuildWithoutAWindowShowsNothing)
+{
+    ResetWindowLayer();
+    RefuseDialogCreation();
+    EXPECT_EQ(0, BuildClockWindow(0));
+    AllowDialogCreation();
+    EXPECT_EQ(0, ClockWindow);
+    EXPECT_EQ(0, WindowRecordCount());
+    EXPECT_EQ(1, RunFlag);
+    EXPECT_EQ(0, OpenDialogCount);
+    ThreadWindowsShown = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountShownWindow, 0);
+    EXPECT_EQ(0, ThreadWindowsShown);
+}
+
+const ExpectedCall HandlerCallsWithoutWindow[] = {
+    {TokenClock, WM_INITDIALOG, CheckParams, 0, 0},
+    {TokenClock, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
+    {0, 0, 0, 0, 0},
+};
+
+TEST(CreationFailure, HandlerStillHearsItsTwoStartCallsWithWindowZero)
+{
+    ResetWindowLayer();
+    RefuseDialogCreation();
+    BuildRecordedClockWindow();
+    AllowDialogCreation();
+    EXPECT_EQ(0, ClockWindow);
+    EXPECT_EQ(CompareSequence(HandlerCallsWithoutWindow, "build without a window"), "");
+}
+
+TEST(CreationFailure, ClockMainReturns255)
+{
+    ResetWindowLayer();
+    RefuseDialogCreation();
+    EXPECT_EQ(255, ClockMain(GetModuleHandleA(NULL), 0, "", SW_SHOWNORMAL));
+    AllowDialogCreation();
+    EXPECT_EQ(0, ClockWindow);
+    EXPECT_EQ(0, WindowRecordCount());
+}
+
+// The whole main function against a close that comes from the queue, as the user's would.
+void CALLBACK PostCloseCommand(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(NULL, timer);
+    PostMessageA(ClockWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+TEST(Close, ClockMainReturns0AfterTheClose)
+{
+    ResetWindowLayer();
+    SetTimer(NULL, 0, 300, PostCloseCommand);
+    EXPECT_EQ(0, ClockMain(GetModuleHandleA(NULL), 0, "", SW_SHOWNORMAL));
+    EXPECT_EQ(0, RunFlag);
+    EXPECT_FALSE(IsWindow(ClockWindow));
+    EXPECT_EQ(0, WindowRecordCount());
+}
+
+}   // namespace

@@ -1,0 +1,171 @@
+// The message pump step against the real queue: one message or one sleep per call, and the
+// routing of a message by the active dialog taken before the queue is looked at.
+#include <gtest/gtest.h>
+
+#include "tests/window/WindowTestSupport.h"
+#include "window/ClockWindow.h"
+#include "window/DialogLayer.h"
+#include "window/MessagePump.h"
+
+namespace {
+
+// Generous bounds around a sleep of SleepTime under Wine, far apart from a step without one.
+enum { SleepTime = 300, ShortestSleep = 280, LongestSleep = 600, LongestBusyStep = 120 };
+
+double TimedPumpStep(int32_t* result)
+{
+    LARGE_INTEGER start = ReadCounter();
+    *result = PumpStep(SleepTime);
+    return MillisecondsSince(start);
+}
+
+TEST(Pump, EmptyQueueSleepsOnceAndReturnsTheDialogCount)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    int32_t result = -1;
+    double elapsed = TimedPumpStep(&result);
+    EXPECT_EQ(1, result);
+    EXPECT_GE(elapsed, ShortestSleep);
+    EXPECT_LT(elapsed, LongestSleep) << "one sleep, not two";
+    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+}
+
+TEST(Pump, EmptyQueueWithoutWindowReturns0)
+{
+    ResetWindowLayer();
+    FlushMessages(50);
+    int32_t result = -1;
+    double elapsed = TimedPumpStep(&result);
+    EXPECT_EQ(0, result);
+    EXPECT_GE(elapsed, ShortestSleep);
+    EXPECT_LT(elapsed, LongestSleep);
+}
+
+const UINT QueuedMessages[] = {WM_APP + 1, WM_APP + 2, WM_APP + 3};
+
+void ExpectOneMessagePerCall()
+{
+    for (UINT message : QueuedMessages)
+        PostMessageA(ClockWindow, message, message - WM_APP, 0);
+    int32_t call = 0;
+    for (UINT message : QueuedMessages) {
+        SCOPED_TRACE(testing::Message() << "call " << call + 1);
+        int32_t result = -1;
+        double elapsed = TimedPumpStep(&result);
+        EXPECT_EQ(1, result);
+        EXPECT_LT(elapsed, LongestBusyStep) << "a call that handles a message does not sleep";
+        ASSERT_EQ(1, RecordedCount) << "one message per call\n" << DumpRecorded();
+        EXPECT_EQ(message, Recorded[0].Message);
+        EXPECT_EQ(static_cast<WPARAM>(message - WM_APP), Recorded[0].WParam);
+        ClearRecorded();
+        call++;
+    }
+    int32_t result = -1;
+    double elapsed = TimedPumpStep(&result);
+    EXPECT_EQ(1, result);
+    EXPECT_GE(elapsed, ShortestSleep) << "the fourth call finds the queue empty";
+    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+}
+
+// Through IsDialogMessageA while the clock window is active, directly dispatched while no
+// dialog is active: one message per call either way.
+TEST(Pump, ThreeQueuedMessagesTakeThreeCallsWithoutSleep)
+{
+    for (int32_t active = 1; active >= 0; active--) {
+        SCOPED_TRACE(active ? "clock window active" : "no active dialog");
+        ResetWindowLayer();
+        BuildActiveClockWindow();
+        if (!active)
+            ActiveDialog = 0;
+        ExpectOneMessagePerCall();
+    }
+}
+
+TEST(Pump, QuitIsRemovedAndChangesNothing)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    PostQuitMessage(3);
+    int32_t result = -1;
+    double elapsed = TimedPumpStep(&result);
+    EXPECT_EQ(1, result);
+    EXPECT_LT(elapsed, LongestBusyStep) << "WM_QUIT is taken like any other message";
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "WM_QUIT must be removed";
+    EXPECT_EQ(1, RunFlag);
+    EXPECT_TRUE(IsWindow(ClockWindow));
+    EXPECT_TRUE(IsWindowVisible(ClockWindow));
+    EXPECT_EQ(1, OpenDialogCount);
+    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+    elapsed = TimedPumpStep(&result);
+    EXPECT_GE(elapsed, ShortestSleep);
+}
+
+// Escape posted to the clock window: through IsDialogMessageA it becomes IDCANCEL; dispatched
+// directly it reaches the window as WM_KEYDOWN.
+struct RoutingCase {
+    const char* Name;
+    int32_t ActiveDialogKind;   // 1 ClockWindow, 0 none, 2 a window that no longer exists
+    UINT Seen;
+};
+
+const RoutingCase RoutingCases[] = {
+    {"active dialog is the clock window", 1, WM_COMMAND},
+    {"no active dialog", 0, WM_KEYDOWN},
+    {"active dialog gone", 2, WM_KEYDOWN},
+};
+
+TEST(Pump, KeyRoutedByTheActiveDialog)
+{
+    for (const RoutingCase& row : RoutingCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        BuildActiveClockWindow();
+        HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+        DestroyWindow(gone);
+        FlushMessages(20);
+        ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : HWND(0);
+        PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PumpStep(10);
+        EXPECT_EQ(1, CountRecorded(row.Seen)) << DumpRecorded();
+        EXPECT_EQ(row.Seen == WM_COMMAND ? 0 : 1, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
+        EXPECT_EQ(row.Seen == WM_COMMAND ? 1 : 0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+        EXPECT_EQ(1, RunFlag);
+        EXPECT_TRUE(IsWindow(ClockWindow));
+    }
+}
+
+DWORD WINAPI SendActivation(void* window)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_ACTIVATE, WA_ACTIVE, 0, SMTO_NORMAL, 5000, &result);
+    return 0;
+}
+
+// An activation sent from another thread arrives inside PeekMessageA; the message removed
+// in that call still goes by the routing taken before it.
+TEST(Pump, ActivationDuringThePeekRoutesFromTheNextCall)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    ActiveDialog = 0;
+    PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    HANDLE thread = CreateThread(NULL, 0, SendActivation, ClockWindow, 0, NULL);
+    ASSERT_TRUE(thread != 0);
+    Sleep(200);   // the other thread is now waiting in its SendMessageTimeoutA
+    PumpStep(10);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 2000));
+    CloseHandle(thread);
+    EXPECT_EQ(ClockWindow, ActiveDialog);
+    EXPECT_EQ(1, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
+    EXPECT_EQ(0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+    FlushMessages(20);   // the WM_CHAR that TranslateMessage made of the directly dispatched key
+    ASSERT_EQ(ClockWindow, ActiveDialog);
+    PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PumpStep(10);
+    EXPECT_EQ(1, CountRecorded(WM_COMMAND)) << DumpRecorded();
+    EXPECT_EQ(0, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
+}
+
+}   // namespace

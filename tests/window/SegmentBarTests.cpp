@@ -1,0 +1,712 @@
+// The 42 segment bars against the real scroll-bar control: where they lie, how they are
+// made, what the requests leave in them, and what becomes of their notifications.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver/MainLoop.h"
+#include "model/ClockState.h"
+#include "model/RandomGenerator.h"
+#include "model/TimeSampling.h"
+#include "tests/support/ScriptedClock.h"
+#include "tests/window/WindowTestSupport.h"
+#include "window/ClockWindow.h"
+#include "window/DialogLayer.h"
+#include "window/SegmentBars.h"
+#include "window/SegmentDisplay.h"
+#include "window/WindowRecords.h"
+
+namespace {
+
+enum : DWORD { HorizontalStyle = 0x50000000, VerticalStyle = 0x50000001 };
+
+struct BarPlace {
+    int32_t Id;
+    int32_t X, Y, Width, Height;   // dialog units
+    DWORD Style;
+};
+
+// Digit origins 20, 140, 275, 395, 530, 650; per digit: upper left, lower left, top, middle,
+// bottom, upper right, lower right.
+const BarPlace BarPlaces[42] = {
+    {1011, 20, 25, 10, 70, VerticalStyle},     {1012, 20, 105, 10, 70, VerticalStyle},
+    {1013, 30, 15, 75, 10, HorizontalStyle},   {1014, 30, 95, 75, 10, HorizontalStyle},
+    {1015, 30, 175, 75, 10, HorizontalStyle},  {1016, 105, 25, 10, 70, VerticalStyle},
+    {1017, 105, 105, 10, 70, VerticalStyle},
+
+    {1021, 140, 25, 10, 70, VerticalStyle},    {1022, 140, 105, 10, 70, VerticalStyle},
+    {1023, 150, 15, 75, 10, HorizontalStyle},  {1024, 150, 95, 75, 10, HorizontalStyle},
+    {1025, 150, 175, 75, 10, HorizontalStyle}, {1026, 225, 25, 10, 70, VerticalStyle},
+    {1027, 225, 105, 10, 70, VerticalStyle},
+
+    {1031, 275, 25, 10, 70, VerticalStyle},    {1032, 275, 105, 10, 70, VerticalStyle},
+    {1033, 285, 15, 75, 10, HorizontalStyle},  {1034, 285, 95, 75, 10, HorizontalStyle},
+    {1035, 285, 175, 75, 10, HorizontalStyle}, {1036, 360, 25, 10, 70, VerticalStyle},
+    {1037, 360, 105, 10, 70, VerticalStyle},
+
+    {1041, 395, 25, 10, 70, VerticalStyle},    {1042, 395, 105, 10, 70, VerticalStyle},
+    {1043, 405, 15, 75, 10, HorizontalStyle},  {1044, 405, 95, 75, 10, HorizontalStyle},
+    {1045, 405, 175, 75, 10, HorizontalStyle}, {1046, 480, 25, 10, 70, VerticalStyle},
+    {1047, 480, 105, 10, 70, VerticalStyle},
+
+    {1051, 530, 25, 10, 70, VerticalStyle},    {1052, 530, 105, 10, 70, VerticalStyle},
+    {1053, 540, 15, 75, 10, HorizontalStyle},  {1054, 540, 95, 75, 10, HorizontalStyle},
+    {1055, 540, 175, 75, 10, HorizontalStyle}, {1056, 615, 25, 10, 70, VerticalStyle},
+    {1057, 615, 105, 10, 70, VerticalStyle},
+
+    {1061, 650, 25, 10, 70, VerticalStyle},    {1062, 650, 105, 10, 70, VerticalStyle},
+    {1063, 660, 15, 75, 10, HorizontalStyle},  {1064, 660, 95, 75, 10, HorizontalStyle},
+    {1065, 660, 175, 75, 10, HorizontalStyle}, {1066, 735, 25, 10, 70, VerticalStyle},
+    {1067, 735, 105, 10, 70, VerticalStyle},
+};
+
+const int32_t DigitLeftEdges[6] = {20, 140, 275, 395, 530, 650};
+
+// The start levels that the generator's first 42 values give, digit by digit.
+const int32_t StartLevels[7][8] = {
+    {0},
+    {0, 4, 1, 3, 1, 4, 1, 2},
+    {0, 4, 2, 4, 3, 4, 2, 3},
+    {0, 4, 3, 2, 4, 1, 4, 3},
+    {0, 4, 1, 2, 4, 1, 3, 3},
+    {0, 2, 1, 4, 2, 2, 4, 3},
+    {0, 2, 1, 4, 3, 4, 1, 4},
+};
+
+const int32_t MissingIds[] = {1010, 1018, 1070, 1000, 1020, 1068, 1071};
+
+// The scroll state as the platform reports it, with every field first filled with a sentinel.
+SCROLLINFO ReadScrollInfo(HWND bar)
+{
+    SCROLLINFO info;
+    std::memset(&info, 0xEE, sizeof info);
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    SetLastError(0xDEADBEEF);
+    GetScrollInfo(bar, SB_CTL, &info);
+    return info;
+}
+
+std::string ScrollText(const SCROLLINFO& info)
+{
+    return std::to_string(info.nMin) + ".." + std::to_string(info.nMax) + " page " + std::to_string(info.nPage) +
+           " pos " + std::to_string(info.nPos);
+}
+
+void ExpectScrollState(HWND bar, int32_t minimum, int32_t maximum, UINT page, int32_t position, int32_t id)
+{
+    SCROLLINFO info = ReadScrollInfo(bar);
+    EXPECT_TRUE(info.nMin == minimum && info.nMax == maximum && info.nPage == page && info.nPos == position)
+        << "bar " << id << ": expected " << minimum << ".." << maximum << " page " << page << " pos " << position
+        << ", got " << ScrollText(info);
+}
+
+void BuildClock()
+{
+    BuildClockWindow(0);
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    FlushMessages(50);
+}
+
+// ---- BarLayout -------------------------------------------------------------------------
+
+int32_t ChildCount = 0;
+BOOL CALLBACK CountChild(HWND, LPARAM)
+{
+    ChildCount++;
+    return TRUE;
+}
+
+TEST(BarLayout, ExactlyTheFortyTwoIdentifiers)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (const BarPlace& place : BarPlaces) {
+        HWND bar = GetDlgItem(ClockWindow, place.Id);
+        ASSERT_TRUE(bar != 0) << "no bar " << place.Id;
+        char name[32] = "";
+        GetClassNameA(bar, name, sizeof name);
+        EXPECT_STREQ("ScrollBar", name) << place.Id;
+        EXPECT_EQ(ClockWindow, GetParent(bar));
+    }
+    for (int32_t id : MissingIds)
+        EXPECT_TRUE(GetDlgItem(ClockWindow, id) == 0) << "a window with identifier " << id;
+    ChildCount = 0;
+    EnumChildWindows(ClockWindow, CountChild, 0);
+    EXPECT_EQ(42, ChildCount);
+}
+
+TEST(BarLayout, StylesTextAndRecords)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (const BarPlace& place : BarPlaces) {
+        SCOPED_TRACE(testing::Message() << "bar " << place.Id);
+        HWND bar = GetDlgItem(ClockWindow, place.Id);
+        ASSERT_TRUE(bar != 0);
+        EXPECT_EQ(place.Style, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
+        EXPECT_EQ(0, GetWindowLongA(bar, GWL_EXSTYLE));
+        char text[16] = "sentinel";
+        EXPECT_EQ(0, GetWindowTextA(bar, text, sizeof text));
+        EXPECT_STREQ("", text);
+        const WindowRecord* record = FindWindowRecord(bar);
+        ASSERT_TRUE(record != 0);
+        EXPECT_EQ(ClockWindow, record->Parent);
+        EXPECT_EQ(KindScrollBar, record->Kind);
+        EXPECT_EQ(static_cast<uint32_t>(RecordDialogUnits | RecordChildControl), record->Flags);
+        EXPECT_EQ(place.Style, record->Style);
+        EXPECT_TRUE(record->Handler == 0);
+    }
+}
+
+TEST(BarLayout, PixelPlacesComeFromTheDialogUnitCorners)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (const BarPlace& place : BarPlaces) {
+        HWND bar = GetDlgItem(ClockWindow, place.Id);
+        ASSERT_TRUE(bar != 0);
+        RECT expected = DialogRectToPixels(ClockWindow, place.X, place.Y, place.Width, place.Height);
+        RECT actual = ChildRectInParent(bar);
+        EXPECT_TRUE(EqualRect(&expected, &actual))
+            << "bar " << place.Id << ": expected " << RectText(expected) << ", got " << RectText(actual);
+    }
+}
+
+TEST(BarLayout, InsideTheClientAreaAndNoTwoOverlap)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RECT client;
+    GetClientRect(ClockWindow, &client);
+    RECT rects[42];
+    for (int32_t index = 0; index < 42; index++) {
+        rects[index] = ChildRectInParent(GetDlgItem(ClockWindow, BarPlaces[index].Id));
+        RECT inside;
+        IntersectRect(&inside, &rects[index], &client);
+        EXPECT_TRUE(EqualRect(&inside, &rects[index])) << BarPlaces[index].Id << " leaves the client area";
+    }
+    for (int32_t first = 0; first < 42; first++) {
+        for (int32_t second = first + 1; second < 42; second++) {
+            RECT common;
+            EXPECT_FALSE(IntersectRect(&common, &rects[first], &rects[second]))
+                << BarPlaces[first].Id << " " << RectText(rects[first]) << " overlaps " << BarPlaces[second].Id << " "
+                << RectText(rects[second]);
+        }
+    }
+}
+
+// Where a horizontal and a vertical bar of a digit meet, a 10 x 10 square stays empty.
+TEST(BarLayout, EachDigitLeavesItsSixCornersEmpty)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (int32_t digit = 1; digit <= 6; digit++) {
+        SCOPED_TRACE(testing::Message() << "digit " << digit);
+        int32_t left = DigitLeftEdges[digit - 1];
+        const POINT corners[6] = {{left, 15},      {left + 85, 15}, {left, 95},
+                                  {left + 85, 95}, {left, 175},     {left + 85, 175}};
+        for (const POINT& corner : corners) {
+            RECT square = DialogRectToPixels(ClockWindow, corner.x, corner.y, 10, 10);
+            for (const BarPlace& place : BarPlaces) {
+                RECT bar = ChildRectInParent(GetDlgItem(ClockWindow, place.Id));
+                RECT common;
+                EXPECT_FALSE(IntersectRect(&common, &bar, &square))
+                    << "bar " << place.Id << " covers the corner at (" << corner.x << "," << corner.y << ")";
+            }
+            POINT centre = {(square.left + square.right) / 2, (square.top + square.bottom) / 2};
+            EXPECT_EQ(ClockWindow, ChildWindowFromPointEx(ClockWindow, centre, CWP_ALL));
+        }
+    }
+}
+
+// ---- FreshBar --------------------------------------------------------------------------
+
+struct FreshBarCase {
+    const char* Name;
+    int32_t X, Y, Width, Height;
+    DWORD Style;
+    DWORD ResultingStyle;
+};
+
+const FreshBarCase FreshBarCases[] = {
+    {"default, narrower than tall", 10, 10, 10, 70, 0, VerticalStyle},
+    {"default, wider than tall", 30, 10, 75, 10, 0, HorizontalStyle},
+    {"default, square in dialog units", 30, 30, 20, 20, 0, 0},   // the style follows the pixels
+    {"default, square in pixels", 30, 30, -1, -1, 0, HorizontalStyle},
+    {"vertical as given", 10, 10, 10, 70, VerticalStyle, VerticalStyle},
+    {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, VerticalStyle},
+};
+
+// Creation as the bar sees it: the platform's own creation messages, then our font and
+// the creation scroll state, both asking for a redraw.
+const ExpectedCall FreshBarMessages[] = {
+    {TokenBar | 2001, WM_GETMINMAXINFO, Optional, 0, 0},
+    {TokenBar | 2001, WM_NCCREATE, 0, 0, 0},
+    {TokenBar | 2001, WM_NCCALCSIZE, Optional, 0, 0},
+    {TokenBar | 2001, WM_CREATE, 0, 0, 0},
+    {TokenBar | 2001, WM_SIZE, Optional, 0, 0},
+    {TokenBar | 2001, WM_MOVE, Optional, 0, 0},
+    {TokenClock, WM_PARENTNOTIFY, Optional, 0, 0},
+    {TokenBar | 2001, WM_SHOWWINDOW, Optional, 0, 0},
+    {TokenBar | 2001, WM_SETFONT, CheckLParam, 0, TRUE},
+    {TokenBar | 2001, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10,
+     0},
+    {0, 0, 0, 0, 0},
+};
+
+// A size in dialog units whose pixel width equals its pixel height in this dialog.
+void FindPixelSquare(HWND dialog, int32_t* width, int32_t* height)
+{
+    for (int32_t down = 10; down <= 60; down++) {
+        for (int32_t across = 10; across <= 60; across++) {
+            RECT rect = DialogRectToPixels(dialog, 30, 30, across, down);
+            if (rect.right - rect.left == rect.bottom - rect.top) {
+                *width = across;
+                *height = down;
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "no place square in pixels";
+}
+
+TEST(FreshBar, CreationStateAndStyle)
+{
+    for (FreshBarCase row : FreshBarCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        HWND dialog = CreateDialogWindow(0, "Fresh", 0, 0, 200, 100, WS_POPUP | WS_CAPTION, 0);
+        ASSERT_TRUE(IsWindow(dialog));
+        if (row.Width < 0)
+            FindPixelSquare(dialog, &row.Width, &row.Height);
+        if (row.ResultingStyle == 0) {
+            RECT rect = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
+            row.ResultingStyle = rect.right - rect.left < rect.bottom - rect.top ? VerticalStyle : HorizontalStyle;
+        }
+        SequenceWindow = dialog;
+        StartSendHook();
+        AddScrollBar(dialog, 2001, row.X, row.Y, row.Width, row.Height, row.Style);
+        StopSendHook();
+        HWND bar = GetDlgItem(dialog, 2001);
+        ASSERT_TRUE(bar != 0);
+        EXPECT_EQ(CompareSequence(FreshBarMessages, row.Name), "");
+        for (int32_t index = 0; index < RecordedCount; index++) {
+            if (Recorded[index].Message == WM_SETFONT) {
+                EXPECT_EQ(SendMessageA(dialog, WM_GETFONT, 0, 0), static_cast<LRESULT>(Recorded[index].WParam))
+                    << "the bar gets the dialog's font";
+            }
+        }
+        EXPECT_EQ(row.ResultingStyle, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
+        RECT expected = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
+        RECT actual = ChildRectInParent(bar);
+        EXPECT_TRUE(EqualRect(&expected, &actual)) << RectText(expected) << " " << RectText(actual);
+        SCROLLINFO info = ReadScrollInfo(bar);
+        EXPECT_EQ(0, info.nMin);
+        EXPECT_EQ(100, info.nMax);
+        EXPECT_EQ(10u, info.nPage);
+        EXPECT_EQ(0, info.nPos);
+        EXPECT_EQ(0, info.nTrackPos);
+        EXPECT_EQ(2, WindowRecordCount());
+        DestroyWindow(dialog);
+        EXPECT_EQ(0, WindowRecordCount()) << "the bar's record goes with the dialog's";
+    }
+}
+
+TEST(FreshBar, WindowWithoutRecordGetsNoBar)
+{
+    ResetWindowLayer();
+    HWND window = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(window));
+    AddScrollBar(window, 2001, 0, 0, 10, 70, 0);
+    EXPECT_TRUE(GetDlgItem(window, 2001) == 0);
+    ChildCount = 0;
+    EnumChildWindows(window, CountChild, 0);
+    EXPECT_EQ(0, ChildCount);
+    EXPECT_EQ(0, WindowRecordCount());
+    DestroyWindow(window);
+}
+
+// ---- BarInit ---------------------------------------------------------------------------
+
+TEST(BarInit, EveryBarAtPositionOneWithItsLevelKept)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (int32_t digit = 1; digit <= 6; digit++) {
+        for (int32_t segment = 1; segment <= 7; segment++) {
+            int32_t id = 1000 + 10 * digit + segment;
+            ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, 1, 1, id);
+            EXPECT_EQ(StartLevels[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
+        }
+    }
+    EXPECT_EQ(0xC9447325u, RandomState) << "exactly 42 draws";
+}
+
+// ---- BarRequests -----------------------------------------------------------------------
+
+struct PositionCase {
+    UINT Page;
+    int32_t Requested;
+    int32_t Shown;
+};
+
+// The largest position is 10 - (page - 1).
+const PositionCase PositionCases[] = {
+    {5, 0, 0}, {5, 5, 5}, {5, 6, 6}, {5, 7, 6}, {5, -1, 0}, {1, 0, 0}, {1, 5, 5}, {1, 9, 9}, {1, 10, 10}, {1, 11, 10},
+};
+
+const int32_t RequestBars[] = {1011, 1034};   // a vertical and a horizontal bar
+
+TEST(BarRequests, PositionLimitedByThePage)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (const PositionCase& row : PositionCases) {
+        for (int32_t id : RequestBars) {
+            SCOPED_TRACE(testing::Message() << "bar " << id << " page " << row.Page << " position " << row.Requested);
+            SetBarPage(id, static_cast<int32_t>(row.Page));
+            SetBarPos(id, row.Requested);
+            ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, row.Page, row.Shown, id);
+        }
+    }
+}
+
+TEST(BarRequests, PageKeepsThePositionItAllows)
+{
+    ResetWindowLayer();
+    BuildClock();
+    HWND bar = GetDlgItem(ClockWindow, 1034);
+    SetBarPage(1034, 1);
+    SetBarPos(1034, 5);
+    SetBarPage(1034, 5);
+    ExpectScrollState(bar, 0, 10, 5, 5, 1034);
+    SetBarPage(1034, 1);
+    ExpectScrollState(bar, 0, 10, 1, 5, 1034);
+    SetBarPage(1034, 12);   // more than the eleven units of the range
+    ExpectScrollState(bar, 0, 10, 11, 0, 1034);
+}
+
+struct RequestCase {
+    const char* Name;
+    int32_t Operation;   // 1 range, 2 page, 3 position
+    int32_t Id;
+    int32_t First, Second;
+    ExpectedCall Message;
+};
+
+const RequestCase RequestCases[] = {
+    {"range",
+     1,
+     1034,
+     0,
+     10,
+     {TokenBar | 1034, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_RANGE, 0, 10, 0, 0}},
+    {"page",
+     2,
+     1011,
+     5,
+     0,
+     {TokenBar | 1011, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_PAGE, 0, 0, 5, 0}},
+    {"position",
+     3,
+     1067,
+     3,
+     0,
+     {TokenBar | 1067, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_POS, 0, 0, 0, 3}},
+};
+
+void IssueRequest(int32_t operation, int32_t id, int32_t first, int32_t second)
+{
+    if (operation == 1)
+        SetBarRange(id, first, second);
+    else if (operation == 2)
+        SetBarPage(id, first);
+    else
+        SetBarPos(id, first);
+}
+
+TEST(BarRequests, OneRedrawingScrollRequestEach)
+{
+    ResetWindowLayer();
+    BuildClock();
+    for (const RequestCase& row : RequestCases) {
+        SCOPED_TRACE(row.Name);
+        ClearRecorded();
+        StartSendHook();
+        IssueRequest(row.Operation, row.Id, row.First, row.Second);
+        StopSendHook();
+        // The bar redraws before the request returns: painting, it asks its parent for colours.
+        const ExpectedCall expected[] = {
+            row.Message,
+            {TokenClock, WM_CTLCOLORSCROLLBAR, CheckLParam, 0, static_cast<intptr_t>(TokenBar | row.Id)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+    }
+}
+
+TEST(BarRequests, IdentifiersOfNoBarChangeNothing)
+{
+    ResetWindowLayer();
+    BuildClock();
+    SCROLLINFO before[42];
+    for (int32_t index = 0; index < 42; index++)
+        before[index] = ReadScrollInfo(GetDlgItem(ClockWindow, BarPlaces[index].Id));
+    ClearRecorded();
+    StartSendHook();
+    for (int32_t id : MissingIds) {
+        SetBarRange(id, 0, 50);
+        SetBarPage(id, 3);
+        SetBarPos(id, 2);
+    }
+    StopSendHook();
+    EXPECT_EQ(0, CountRecorded(SBM_SETSCROLLINFO)) << DumpRecorded();
+    for (int32_t index = 0; index < 42; index++) {
+        SCROLLINFO after = ReadScrollInfo(GetDlgItem(ClockWindow, BarPlaces[index].Id));
+        EXPECT_EQ(0, std::memcmp(&before[index], &after, sizeof after))
+            << "bar " << BarPlaces[index].Id << ": " << ScrollText(before[index]) << " became " << ScrollText(after);
+    }
+}
+
+// ---- FirstPass -------------------------------------------------------------------------
+
+struct FirstPassCase {
+    int32_t Id;
+    const char* Name;
+    UINT Page;
+    int32_t Position;
+};
+
+// At 20:00:00 the top of the first digit (a 2) is lit from start level 3, the middle of the
+// second (a 0) is dark with start level 3.
+const FirstPassCase FirstPassCases[] = {
+    {1013, "lit, start level 3", 5, 4},
+    {1024, "dark, start level 3", 1, 1},
+    {1014, "lit, start level 1", 5, 2},
+    {1011, "dark, start level 4", 1, 1},
+};
+
+TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
+{
+    ResetWindowLayer();
+    SetClock(20, 0, 0);
+    SampleTime();
+    BuildClock();
+    MainLoopPass();
+    for (const FirstPassCase& row : FirstPassCases) {
+        SCOPED_TRACE(row.Name);
+        ExpectScrollState(GetDlgItem(ClockWindow, row.Id), 0, 10, row.Page, row.Position, row.Id);
+    }
+    for (int32_t digit = 1; digit <= 6; digit++) {
+        for (int32_t segment = 1; segment <= 7; segment++) {
+            int32_t id = 1000 + 10 * digit + segment;
+            int32_t lit = SegmentPattern[digit][segment] == 1;
+            ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? 5 : 1,
+                              lit ? StartLevels[digit][segment] + 1 : 1, id);
+        }
+    }
+}
+
+// ---- BarNotifications ------------------------------------------------------------------
+
+struct NotificationCase {
+    const char* Name;
+    int32_t Id;
+    UINT Message;
+    WPARAM Code;
+};
+
+const NotificationCase NotificationCases[] = {
+    {"vertical line down", 1011, WM_VSCROLL, SB_LINEDOWN},
+    {"vertical page up", 1017, WM_VSCROLL, SB_PAGEUP},
+    {"vertical thumb position", 1016, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5)},
+    {"vertical bottom", 1067, WM_VSCROLL, SB_BOTTOM},
+    {"horizontal line right", 1013, WM_HSCROLL, SB_LINERIGHT},
+    {"horizontal page right", 1034, WM_HSCROLL, SB_PAGERIGHT},
+    {"horizontal thumb track", 1065, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 9)},
+    {"horizontal end", 1063, WM_HSCROLL, SB_ENDSCROLL},
+};
+
+void ReadAllScrollInfo(SCROLLINFO* infos)
+{
+    for (int32_t index = 0; index < 42; index++)
+        infos[index] = ReadScrollInfo(GetDlgItem(ClockWindow, BarPlaces[index].Id));
+}
+
+void ExpectScrollInfoUnchanged(const SCROLLINFO* before)
+{
+    SCROLLINFO after[42];
+    ReadAllScrollInfo(after);
+    for (int32_t index = 0; index < 42; index++)
+        EXPECT_EQ(0, std::memcmp(&before[index], &after[index], sizeof after[index]))
+            << "bar " << BarPlaces[index].Id << ": " << ScrollText(before[index]) << " became "
+            << ScrollText(after[index]);
+}
+
+TEST(BarNotifications, ReachTheHandlerAndMoveNoThumb)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    for (const NotificationCase& row : NotificationCases) {
+        SCOPED_TRACE(row.Name);
+        HWND bar = GetDlgItem(ClockWindow, row.Id);
+        SCROLLINFO before[42];
+        ReadAllScrollInfo(before);
+        FlushMessages(10);
+        EXPECT_EQ(0, SendMessageA(ClockWindow, row.Message, row.Code, reinterpret_cast<LPARAM>(bar)));
+        EXPECT_EQ(0, LayerDialogProc(ClockWindow, row.Message, row.Code, reinterpret_cast<LPARAM>(bar)))
+            << "not handled, so that the default dialog processing runs";
+        const ExpectedCall expected[] = {
+            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
+            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        ExpectScrollInfoUnchanged(before);
+    }
+}
+
+struct KeyCase {
+    const char* Name;
+    int32_t Id;
+    WPARAM Key;
+    UINT Message;
+    WPARAM Code;
+};
+
+// A bar with the focus turns a cursor key into a notification. Windows follows it with
+// SB_ENDSCROLL on the key's release; Wine 8 sends nothing then, so that row is optional.
+const KeyCase KeyCases[] = {
+    {"down on a vertical bar", 1011, VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
+    {"end on a vertical bar", 1057, VK_END, WM_VSCROLL, SB_BOTTOM},
+    {"right on a horizontal bar", 1013, VK_RIGHT, WM_HSCROLL, SB_LINERIGHT},
+    {"home on a horizontal bar", 1034, VK_HOME, WM_HSCROLL, SB_TOP},
+};
+
+TEST(BarNotifications, KeysOnAFocusedBarMoveNoThumb)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    for (const KeyCase& row : KeyCases) {
+        SCOPED_TRACE(row.Name);
+        HWND bar = GetDlgItem(ClockWindow, row.Id);
+        SetFocus(bar);
+        SCROLLINFO before[42];
+        ReadAllScrollInfo(before);
+        FlushMessages(10);
+        SendMessageA(bar, WM_KEYDOWN, row.Key, 0x00000001);
+        SendMessageA(bar, WM_KEYUP, row.Key, static_cast<LPARAM>(0xC0000001u));
+        const ExpectedCall expected[] = {
+            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
+            {TokenClock, row.Message, Optional | CheckParams, SB_ENDSCROLL, static_cast<intptr_t>(TokenBar | row.Id)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        ExpectScrollInfoUnchanged(before);
+    }
+}
+
+struct ClickCase {
+    const char* Name;
+    int32_t Id;
+    int32_t Part;   // 1 far arrow, 2 track beyond the thumb, 3 thumb dragged along the track
+    const ExpectedCall* Calls;
+};
+
+enum : intptr_t {
+    Bar1011 = TokenBar | 1011,
+    Bar1012 = TokenBar | 1012,
+    Bar1016 = TokenBar | 1016,
+    Bar1034 = TokenBar | 1034
+};
+
+const ExpectedCall VerticalArrowCalls[] = {
+    {TokenClock, WM_VSCROLL, CheckParams, SB_LINEDOWN, Bar1011},
+    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1011},
+    {0, 0, 0, 0, 0},
+};
+const ExpectedCall VerticalTrackCalls[] = {
+    {TokenClock, WM_VSCROLL, CheckParams, SB_PAGEDOWN, Bar1012},
+    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1012},
+    {0, 0, 0, 0, 0},
+};
+// The thumb positions in the high word depend on the track's length in pixels.
+const ExpectedCall VerticalThumbCalls[] = {
+    {TokenClock, WM_VSCROLL, CheckCode | CheckLParam, SB_THUMBTRACK, Bar1016},
+    {TokenClock, WM_VSCROLL, Optional | CheckCode | CheckLParam, SB_THUMBTRACK, Bar1016},
+    {TokenClock, WM_VSCROLL, CheckCode | CheckLParam, SB_THUMBPOSITION, Bar1016},
+    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1016},
+    {0, 0, 0, 0, 0},
+};
+const ExpectedCall HorizontalArrowCalls[] = {
+    {TokenClock, WM_HSCROLL, CheckParams, SB_LINERIGHT, Bar1034},
+    {TokenClock, WM_HSCROLL, CheckParams, SB_ENDSCROLL, Bar1034},
+    {0, 0, 0, 0, 0},
+};
+
+const ClickCase ClickCases[] = {
+    {"far arrow of a vertical bar", 1011, 1, VerticalArrowCalls},
+    {"track of a vertical bar", 1012, 2, VerticalTrackCalls},
+    {"thumb of a vertical bar", 1016, 3, VerticalThumbCalls},
+    {"far arrow of a horizontal bar", 1034, 1, HorizontalArrowCalls},
+};
+
+SCROLLBARINFO ReadScrollBarInfo(HWND bar)
+{
+    SCROLLBARINFO info = {};
+    info.cbSize = sizeof info;
+    GetScrollBarInfo(bar, OBJID_CLIENT, &info);
+    return info;
+}
+
+POINT ClickPoint(HWND bar, int32_t part, int32_t vertical)
+{
+    SCROLLBARINFO info = ReadScrollBarInfo(bar);
+    RECT client;
+    GetClientRect(bar, &client);
+    int32_t length = vertical ? client.bottom : client.right;
+    int32_t along = part == 1   ? length - 3
+                    : part == 2 ? (info.xyThumbBottom + length) / 2
+                                : (info.xyThumbTop + info.xyThumbBottom) / 2;
+    int32_t across = vertical ? client.right / 2 : client.bottom / 2;
+    POINT point = {vertical ? across : along, vertical ? along : across};
+    return point;
+}
+
+// The control's own tracking runs inside the button-down message until the release,
+// which is already queued here.
+TEST(BarNotifications, ClicksAndDragsMoveNoThumb)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    for (const ClickCase& row : ClickCases) {
+        SCOPED_TRACE(row.Name);
+        HWND bar = GetDlgItem(ClockWindow, row.Id);
+        int32_t vertical = (GetWindowLongA(bar, GWL_STYLE) & SBS_VERT) != 0;
+        POINT point = ClickPoint(bar, row.Part, vertical);
+        SCROLLINFO before[42];
+        ReadAllScrollInfo(before);
+        SCROLLBARINFO thumbBefore = ReadScrollBarInfo(bar);
+        FlushMessages(10);
+        POINT release = point;
+        if (row.Part == 3) {
+            (vertical ? release.y : release.x) += 30;
+            PostMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
+        }
+        PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+        SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        PumpFor(20);
+        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
+        ExpectScrollInfoUnchanged(before);
+        SCROLLBARINFO thumbAfter = ReadScrollBarInfo(bar);
+        EXPECT_EQ(thumbBefore.xyThumbTop, thumbAfter.xyThumbTop) << "the thumb is drawn where it was set";
+        EXPECT_EQ(thumbBefore.xyThumbBottom, thumbAfter.xyThumbBottom);
+        EXPECT_NE(bar, GetCapture());
+    }
+}
+
+}   // namespace
