@@ -25,6 +25,10 @@ trap 'exit 130' INT TERM
 
 "$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
 wineserver -p </dev/null
+# The session's first program starts Wine's background services, which inherit its output
+# and outlive it; started here with the output elsewhere, they hold no pipe of the command
+# (ctest would wait for such a pipe to close until the test's timeout).
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 Status=0
 "$@" || Status=$?
 exit $Status
