@@ -13,7 +13,7 @@ clang-format --dry-run -Werror "${Sources[@]}" || Status=1
 echo "lint: cppcheck"
 # HWND and the other handles are pointer types to cppcheck; making them const means nothing.
 # Plain loops over tables are the house style.
-cppcheck --enable=warning,style,performance,portability --std=c++17 --library=windows --library=googletest --platform=win32A \
+cppcheck --enable=warning,style,performance,portability --language=c++ --std=c++17 --library=windows --library=googletest --platform=win32A \
     --suppress=constParameter --suppress=useStlAlgorithm --suppress=missingIncludeSystem --inline-suppr --quiet --error-exitcode=1 \
     -I . "${Sources[@]}" || Status=1
 [ "$Status" = 0 ] && echo "lint: clean"

@@ -84,6 +84,7 @@ TEST(Template, ClockWindowTemplateFieldByField)
 TEST(Template, PositionAndSizeAreSigned16BitWords)
 {
     DialogTemplate dialogTemplate;
+    std::memset(&dialogTemplate, 0xCD, sizeof dialogTemplate);
     BuildDialogTemplate(&dialogTemplate, -5, -1, 32767, 1, WS_POPUP, 0);
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&dialogTemplate);
     const TemplateField fields[] = {
