@@ -150,7 +150,10 @@ static INT_PTR OfferToHandler(HWND window, UINT message, WPARAM wParam, LPARAM l
 static INT_PTR LayerOwnHandling(HWND window, UINT message, WPARAM wParam)
 {
     if (message == WM_NCDESTROY) {
-        ReleaseWindowRecords(window);
+        // The platform destroys the child controls before it sends this; one that another
+        // program posts to a window that still has its bars must not take the handler away.
+        if (GetWindow(window, GW_CHILD) == 0)
+            ReleaseWindowRecords(window);
         return TRUE;
     }
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
