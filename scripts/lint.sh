@@ -10,11 +10,13 @@ fi
 Status=0
 echo "lint: clang-format on ${#Sources[@]} files"
 clang-format --dry-run -Werror "${Sources[@]}" || Status=1
-echo "lint: cppcheck"
+echo "lint: cppcheck (headers through the files that include them)"
 # HWND and the other handles are pointer types to cppcheck; making them const means nothing.
-# Plain loops over tables are the house style.
+# Plain loops over tables are the house style. The soak's copies of the platform's table
+# layouts keep members that nothing reads, so that the offsets come out right.
 cppcheck --enable=warning,style,performance,portability --language=c++ --std=c++17 --library=windows --library=googletest --platform=win32A \
-    --suppress=constParameter --suppress=useStlAlgorithm --suppress=missingIncludeSystem --inline-suppr --quiet --error-exitcode=1 \
-    -I . "${Sources[@]}" || Status=1
+    --suppress=constParameter --suppress=useStlAlgorithm --suppress=missingIncludeSystem \
+    --suppress=unusedStructMember:tests/robustness/ProcessResources.cpp --inline-suppr --quiet --error-exitcode=1 \
+    -I . $(printf '%s\n' "${Sources[@]}" | grep '\.cpp$') || Status=1
 [ "$Status" = 0 ] && echo "lint: clean"
 exit $Status

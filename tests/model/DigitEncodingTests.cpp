@@ -132,7 +132,7 @@ TEST_P(OutOfRangeDigitTest, WritesNothingReturnsZeroAndKeepsTheDigit)
         FillFlags(held, Sentinel);
         ASSERT_EQ(1, EncodeDigit(previous, held));
         EXPECT_EQ(0, EncodeDigit(digit, held));
-            for (int32_t segment = 1; segment <= SegmentCount; segment++)
+        for (int32_t segment = 1; segment <= SegmentCount; segment++)
             EXPECT_EQ(ExpectedSegment(previous, segment), held[segment])
                 << "flags of " << previous << " kept, segment " << segment;
     }
