@@ -9,6 +9,12 @@ static const int32_t SegmentPlaces[BareSegments][4] = {
     {10, 175, 75, 10}, {85, 25, 10, 70}, {85, 105, 10, 70},
 };
 
+// Segments upper left, lower left, top, middle, bottom, upper right, lower right.
+static const int32_t Glyphs[10][BareSegments] = {
+    {1, 1, 1, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1}, {1, 0, 0, 1, 0, 1, 1},
+    {1, 0, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1, 1},
+};
+
 int32_t BareBarId(int32_t bar)
 {
     return 1000 + 10 * (bar / BareSegments + 1) + bar % BareSegments + 1;
@@ -33,4 +39,14 @@ void AddBareBars(HWND dialog, HWND* bars)
         info.nPos = 1;
         SendMessageA(bars[bar], SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
     }
+}
+
+void LightBareBars(int32_t* lit)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const int32_t values[BareDigits] = {now.wHour / 10,   now.wHour % 10,   now.wMinute / 10,
+                                        now.wMinute % 10, now.wSecond / 10, now.wSecond % 10};
+    for (int32_t bar = 0; bar < BareBarCount; bar++)
+        lit[bar] = Glyphs[values[bar / BareSegments]][bar % BareSegments];
 }

@@ -12,3 +12,6 @@ int32_t BareBarId(int32_t bar);
 
 // Creates the bars in the dialog, each with the range 0..10, the page 1 and the position 1.
 void AddBareBars(HWND dialog, HWND* bars);
+
+// Sets lit[bar] to 1 for the segments that the current local time lights, 0 for the others.
+void LightBareBars(int32_t* lit);

@@ -8,12 +8,6 @@
 
 enum { LitPage = 5, DarkPage = 1, TopLevel = 5 };
 
-// Segments upper left, lower left, top, middle, bottom, upper right, lower right.
-static const int32_t Glyphs[10][BareSegments] = {
-    {1, 1, 1, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1}, {1, 0, 0, 1, 0, 1, 1},
-    {1, 0, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1, 1},
-};
-
 static HWND Dialog = 0;
 static HWND Bars[BareBarCount];
 static int32_t Lit[BareBarCount];
@@ -38,16 +32,6 @@ static void SendScrollInfo(HWND bar, UINT mask, int32_t page, int32_t position)
     info.nPage = static_cast<UINT>(page);
     info.nPos = position;
     SendMessageA(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
-}
-
-static void ReadTime()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int32_t values[BareDigits] = {now.wHour / 10,   now.wHour % 10,   now.wMinute / 10,
-                                        now.wMinute % 10, now.wSecond / 10, now.wSecond % 10};
-    for (int32_t bar = 0; bar < BareBarCount; bar++)
-        Lit[bar] = Glyphs[values[bar / BareSegments]][bar % BareSegments];
 }
 
 static void SendRequests()
@@ -88,12 +72,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         Level[bar] = 1 + bar % 4;
         Direction[bar] = 1;
     }
-    ReadTime();
+    LightBareBars(Lit);
     ShowWindow(Dialog, SW_SHOW);
     UpdateWindow(Dialog);
     while (Running) {
         SendRequests();
-        ReadTime();
+        LightBareBars(Lit);
         CountPass();
         TakeMessageOrSleep();
     }

@@ -25,11 +25,6 @@
 
 enum { PassesEach = 200, Warmup = 20, LitPage = 5, DarkPage = 1, TopLevel = 5 };
 
-static const int32_t Glyphs[10][BareSegments] = {
-    {1, 1, 1, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1}, {1, 0, 0, 1, 0, 1, 1},
-    {1, 0, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1, 1},
-};
-
 static LARGE_INTEGER Frequency;
 static HWND Dialog = 0;
 static HWND Bars[BareBarCount];
@@ -72,16 +67,6 @@ static void SendScrollInfo(int32_t bar, int32_t lookUp, UINT mask, int32_t page,
     info.nPage = static_cast<UINT>(page);
     info.nPos = position;
     SendMessageA(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
-}
-
-static void ReadTime()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int32_t values[BareDigits] = {now.wHour / 10,   now.wHour % 10,   now.wMinute / 10,
-                                        now.wMinute % 10, now.wSecond / 10, now.wSecond % 10};
-    for (int32_t bar = 0; bar < BareBarCount; bar++)
-        Lit[bar] = Glyphs[values[bar / BareSegments]][bar % BareSegments];
 }
 
 // The requests of one pass; returns how many there were.
@@ -129,7 +114,7 @@ int main()
         Level[bar] = 1 + bar % 4;
         Direction[bar] = 1;
     }
-    ReadTime();
+    LightBareBars(Lit);
     ShowWindow(Dialog, SW_SHOW);
     UpdateWindow(Dialog);
 
@@ -143,7 +128,7 @@ int main()
         int32_t sent = SendRequests(lookUp);
         double sentAt = WallMicros();
         double cpuAfter = CpuMicros();
-        ReadTime();
+        LightBareBars(Lit);
         MSG message;
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
