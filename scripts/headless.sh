@@ -9,7 +9,8 @@ shift
 
 Fifo=$(mktemp -u /tmp/quorvale-display.XXXXXX)
 mkfifo "$Fifo"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 3>"$Fifo" </dev/null &
+# In a session of its own, so that a Ctrl+C meant for the command leaves the display to last.
+setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 3>"$Fifo" </dev/null &
 XvfbPid=$!
 read -r DisplayNumber <"$Fifo"
 rm -f "$Fifo"
