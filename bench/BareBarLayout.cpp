@@ -15,6 +15,13 @@ static const int32_t Glyphs[10][BareSegments] = {
     {1, 0, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1, 1},
 };
 
+enum { LitPage = 5, DarkPage = 1, TopLevel = 5 };
+
+int32_t BareLit[BareBarCount];
+static HWND Bars[BareBarCount];
+static int32_t Level[BareBarCount];
+static int32_t Direction[BareBarCount];
+
 int32_t BareBarId(int32_t bar)
 {
     return 1000 + 10 * (bar / BareSegments + 1) + bar % BareSegments + 1;
@@ -41,12 +48,56 @@ void AddBareBars(HWND dialog, HWND* bars)
     }
 }
 
-void LightBareBars(int32_t* lit)
+void LightBareBars()
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
     const int32_t values[BareDigits] = {now.wHour / 10,   now.wHour % 10,   now.wMinute / 10,
                                         now.wMinute % 10, now.wSecond / 10, now.wSecond % 10};
     for (int32_t bar = 0; bar < BareBarCount; bar++)
-        lit[bar] = Glyphs[values[bar / BareSegments]][bar % BareSegments];
+        BareLit[bar] = Glyphs[values[bar / BareSegments]][bar % BareSegments];
+}
+
+void StartBareBars(HWND dialog)
+{
+    AddBareBars(dialog, Bars);
+    for (int32_t bar = 0; bar < BareBarCount; bar++) {
+        Level[bar] = 1 + bar % 4;
+        Direction[bar] = 1;
+    }
+    LightBareBars();
+    ShowWindow(dialog, SW_SHOW);
+    UpdateWindow(dialog);
+}
+
+static void SendScrollInfo(HWND bar, UINT mask, int32_t page, int32_t position)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = mask;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = position;
+    SendMessageA(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+}
+
+int32_t SendBareRequests(HWND dialog, int32_t lookUp)
+{
+    int32_t requests = 0;
+    for (int32_t bar = 0; bar < BareBarCount; bar++) {
+        HWND window = lookUp ? GetDlgItem(dialog, BareBarId(bar)) : Bars[bar];
+        if (!BareLit[bar]) {
+            SendScrollInfo(window, SIF_PAGE, DarkPage, 0);
+            requests += 1;
+            continue;
+        }
+        Level[bar] += Direction[bar];
+        if (Level[bar] == TopLevel || Level[bar] == 0)
+            Direction[bar] = -Direction[bar];
+        SendScrollInfo(window, SIF_PAGE, LitPage, 0);
+        if (lookUp)
+            window = GetDlgItem(dialog, BareBarId(bar));
+        SendScrollInfo(window, SIF_POS, 0, Level[bar]);
+        requests += 2;
+    }
+    return requests;
 }

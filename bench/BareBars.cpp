@@ -6,13 +6,7 @@
 #include "bench/BareWindow.h"
 #include "bench/BenchCounters.h"
 
-enum { LitPage = 5, DarkPage = 1, TopLevel = 5 };
-
 static HWND Dialog = 0;
-static HWND Bars[BareBarCount];
-static int32_t Lit[BareBarCount];
-static int32_t Level[BareBarCount];
-static int32_t Direction[BareBarCount];
 static int32_t Running = 1;
 
 static INT_PTR CALLBACK BareBarsProc(HWND, UINT message, WPARAM, LPARAM)
@@ -22,31 +16,6 @@ static INT_PTR CALLBACK BareBarsProc(HWND, UINT message, WPARAM, LPARAM)
         return TRUE;
     }
     return FALSE;
-}
-
-static void SendScrollInfo(HWND bar, UINT mask, int32_t page, int32_t position)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = mask;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = position;
-    SendMessageA(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
-}
-
-static void SendRequests()
-{
-    for (int32_t bar = 0; bar < BareBarCount; bar++) {
-        if (!Lit[bar]) {
-            SendScrollInfo(Bars[bar], SIF_PAGE, DarkPage, 0);
-            continue;
-        }
-        Level[bar] += Direction[bar];
-        if (Level[bar] == TopLevel || Level[bar] == 0)
-            Direction[bar] = -Direction[bar];
-        SendScrollInfo(Bars[bar], SIF_PAGE, LitPage, 0);
-        SendScrollInfo(Bars[bar], SIF_POS, 0, Level[bar]);
-    }
 }
 
 static void TakeMessageOrSleep()
@@ -67,17 +36,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     Dialog = CreateBareDialog("Bare bars", BareBarsProc);
     if (Dialog == 0)
         return 1;
-    AddBareBars(Dialog, Bars);
-    for (int32_t bar = 0; bar < BareBarCount; bar++) {
-        Level[bar] = 1 + bar % 4;
-        Direction[bar] = 1;
-    }
-    LightBareBars(Lit);
-    ShowWindow(Dialog, SW_SHOW);
-    UpdateWindow(Dialog);
+    StartBareBars(Dialog);
     while (Running) {
-        SendRequests();
-        LightBareBars(Lit);
+        SendBareRequests(Dialog, 0);
+        LightBareBars();
         CountPass();
         TakeMessageOrSleep();
     }

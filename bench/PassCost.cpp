@@ -23,14 +23,10 @@
 #include "bench/BareBarLayout.h"
 #include "bench/BareWindow.h"
 
-enum { PassesEach = 200, Warmup = 20, LitPage = 5, DarkPage = 1, TopLevel = 5 };
+enum { PassesEach = 200, Warmup = 20 };
 
 static LARGE_INTEGER Frequency;
 static HWND Dialog = 0;
-static HWND Bars[BareBarCount];
-static int32_t Lit[BareBarCount];
-static int32_t Level[BareBarCount];
-static int32_t Direction[BareBarCount];
 static HANDLE CpuFile = INVALID_HANDLE_VALUE;
 
 static double WallMicros()
@@ -58,37 +54,6 @@ static INT_PTR CALLBACK PassCostProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
-static void SendScrollInfo(int32_t bar, int32_t lookUp, UINT mask, int32_t page, int32_t position)
-{
-    HWND window = lookUp ? GetDlgItem(Dialog, BareBarId(bar)) : Bars[bar];
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = mask;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = position;
-    SendMessageA(window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
-}
-
-// The requests of one pass; returns how many there were.
-static int32_t SendRequests(int32_t lookUp)
-{
-    int32_t requests = 0;
-    for (int32_t bar = 0; bar < BareBarCount; bar++) {
-        if (!Lit[bar]) {
-            SendScrollInfo(bar, lookUp, SIF_PAGE, DarkPage, 0);
-            requests += 1;
-            continue;
-        }
-        Level[bar] += Direction[bar];
-        if (Level[bar] == TopLevel || Level[bar] == 0)
-            Direction[bar] = -Direction[bar];
-        SendScrollInfo(bar, lookUp, SIF_PAGE, LitPage, 0);
-        SendScrollInfo(bar, lookUp, SIF_POS, 0, Level[bar]);
-        requests += 2;
-    }
-    return requests;
-}
-
 static double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -109,14 +74,7 @@ int main()
     Dialog = CreateBareDialog("Pass cost", PassCostProc);
     if (Dialog == 0)
         return 1;
-    AddBareBars(Dialog, Bars);
-    for (int32_t bar = 0; bar < BareBarCount; bar++) {
-        Level[bar] = 1 + bar % 4;
-        Direction[bar] = 1;
-    }
-    LightBareBars(Lit);
-    ShowWindow(Dialog, SW_SHOW);
-    UpdateWindow(Dialog);
+    StartBareBars(Dialog);
 
     std::vector<double> cpu[2], wall[2], rest[2], requests[2], sleeps;
     for (int32_t pass = 0; pass < Warmup + 2 * PassesEach; pass++) {
@@ -125,10 +83,10 @@ int main()
         int32_t lookUp = pass % 2;
         double cpuBefore = CpuMicros();
         double start = WallMicros();
-        int32_t sent = SendRequests(lookUp);
+        int32_t sent = SendBareRequests(Dialog, lookUp);
         double sentAt = WallMicros();
         double cpuAfter = CpuMicros();
-        LightBareBars(Lit);
+        LightBareBars();
         MSG message;
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
