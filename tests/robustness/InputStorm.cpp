@@ -464,6 +464,11 @@ static int32_t PostTidyUp()
         ok &= Post(Target.Clock, WM_KEYDOWN, VK_ESCAPE, escapeData);
         ok &= Post(Target.Clock, WM_CANCELMODE, 0, 0);
     }
+    // A bar that took the capture on a button press lets go on a release or a cancel of its own.
+    for (int32_t index = 0; index < BarCount; index++) {
+        ok &= Post(Target.Bars[index], WM_LBUTTONUP, 0, 0);
+        ok &= Post(Target.Bars[index], WM_CANCELMODE, 0, 0);
+    }
     ok &= Post(Target.Clock, WM_SYSCOMMAND, SC_RESTORE, 0);
     ok &= Post(Target.Clock, WM_SYSCOMMAND, SC_RESTORE, 0);
     ok &= Post(Target.Clock, WM_NCACTIVATE, TRUE, 0);
