@@ -6,7 +6,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/MainLoop.h"
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 #include "model/ClockState.h"
 #include "model/TimeSampling.h"
 #include "window/ClockWindow.h"

@@ -8,7 +8,7 @@ struct LocalTimeReading {
     int32_t Second;   // 0..59
 };
 
-// The one seam to the platform's clock. The program binds it to GetLocalTime; tests bind
+// The one seam to the platform's clock. The program binds it to GetLocalTime (window/LocalTime.cpp); tests bind
 // it to a scripted clock.
 void ReadLocalTime(LocalTimeReading* reading);
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 
 HWND ActiveDialog = 0;
 int32_t OpenDialogCount = 0;

@@ -1,7 +1,7 @@
 // The 42 segment bars: their layout and their creation.
 #include "window/SegmentBars.h"
 
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 #include "model/ClockState.h"
 #include "window/WindowRecords.h"
 

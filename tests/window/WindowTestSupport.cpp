@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 #include "model/ClockState.h"
 #include "model/RandomGenerator.h"
 #include "window/ClockWindow.h"

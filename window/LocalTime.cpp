@@ -1,4 +1,5 @@
-// The clock's time source: the platform's local time.
+// The model's clock seam bound to the platform's local time. It lives in the Win32 layer
+// because the model includes no platform header.
 #include <windows.h>
 
 #include "model/TimeSampling.h"

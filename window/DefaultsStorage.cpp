@@ -1,5 +1,5 @@
 // The storage of the process-wide defaults, from the process heap.
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 
 ProcessDefaults* ObtainDefaultsStorage()
 {

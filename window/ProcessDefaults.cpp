@@ -1,5 +1,5 @@
 // The process-wide defaults set at process start.
-#include "driver/ProcessDefaults.h"
+#include "window/ProcessDefaults.h"
 
 #include <cstring>
 
