@@ -7,17 +7,17 @@
 #             clock for SOAK_MINUTES (30) under Xvfb and Wine; writes docs/RELIABILITY.md
 SHELL := /bin/bash
 Jobs := $(shell nproc)
-Win32 := build/win32
-Native := build/native
-Sanitize := build/sanitize
-Configure := cmake --log-level=WARNING
 BenchPrefix := build/wine-bench
+# The interpreter that the Windows configuration found.
+Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
 .PHONY: all deps run test screenshot lint clean bench soak
 
+# The three configurations and their builds are CMake presets (CMakePresets.json); the
+# native tree's ctest runs the tests of all three.
 all: deps
-	$(Configure) -S . -B $(Win32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORVALE_TEST_PREFIX=win32.
-	cmake --build $(Win32) --target Quorvale -j $(Jobs)
+	cmake --preset win32 --log-level=WARNING
+	cmake --build --preset program -j $(Jobs)
 
 deps:
 	@scripts/install-deps.sh
@@ -26,18 +26,17 @@ run: all
 	scripts/run.sh
 
 test: all
-	$(Configure) -S . -B $(Native) -DQUORVALE_TEST_PREFIX=native.
-	$(Configure) -S . -B $(Sanitize) -DQUORVALE_TEST_PREFIX=sanitize. -DQUORVALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(Native) -j $(Jobs)
-	cmake --build $(Sanitize) -j $(Jobs)
-	cmake --build $(Win32) -j $(Jobs)
-	@printf 'subdirs("%s")\n' $(abspath $(Native) $(Sanitize) $(Win32)) > build/CTestTestfile.cmake
-	scripts/headless.sh $(abspath build/wine-test) ctest --test-dir build --output-on-failure -j $(Jobs)
+	cmake --preset sanitize --log-level=WARNING
+	cmake --preset native --log-level=WARNING
+	cmake --build --preset win32 -j $(Jobs)
+	cmake --build --preset sanitize -j $(Jobs)
+	cmake --build --preset native -j $(Jobs)
+	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
 
 bench: all
-	cmake --build $(Win32) --target QuorvaleBenchPrograms -j $(Jobs)
-	scripts/headless.sh $(abspath $(BenchPrefix)) /usr/bin/python3 bench/RunBench.py --programs $(Win32)/bench \
-		--exe dist/Quorvale.exe --output docs/PERFORMANCE.md --command "make bench" --raw $(Win32)/bench/runs.json
+	cmake --build --preset win32 --target QuorvaleBenchPrograms -j $(Jobs)
+	scripts/headless.sh $(abspath $(BenchPrefix)) $(Python) bench/RunBench.py --programs build/win32/bench \
+		--exe dist/Quorvale.exe --output docs/PERFORMANCE.md --command "make bench" --raw build/win32/bench/runs.json
 
 # SOAK_MINUTES, SOAK_STORM_MESSAGES, SOAK_BUILD and SOAK_PREFIX given on the command line reach
 # the script; its build and Wine prefix are its own (build/soak, build/soak-wine).

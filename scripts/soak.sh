@@ -17,6 +17,7 @@ Report=$(realpath -m "${SOAK_REPORT:-$Root/docs/RELIABILITY.md}")
 cmake --log-level=WARNING -S "$Root" -B "$Build" -DCMAKE_TOOLCHAIN_FILE="$Root/cmake/mingw-i686.cmake" \
     -DQUORVALE_TEST_PREFIX=soak.
 cmake --build "$Build" --target Quorvale SoakWatch InputStorm -j "$(nproc)"
+Python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$Build/CMakeCache.txt")
 # A copy of its own: builds of others rewrite dist/Quorvale.exe, never under a running soak.
 Run=$Build/soak-run
 mkdir -p "$Run"
@@ -63,7 +64,7 @@ Status=0
     done > "$Run/soak.log"
     exit $Status
 ' || Status=$?
-/usr/bin/python3 "$Root/tests/robustness/SoakReport.py" --storm "$Run/storm.log" --soak "$Run/soak.log" \
+"$Python" "$Root/tests/robustness/SoakReport.py" --storm "$Run/storm.log" --soak "$Run/soak.log" \
     --minutes "$Minutes" --messages "$StormMessages" --report "$Report" || Status=1
 echo "soak: logs in $Run, report in $Report"
 exit $Status
