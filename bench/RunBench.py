@@ -13,6 +13,7 @@ import argparse
 import datetime
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -24,8 +25,18 @@ WindowMs = 10000       # the CPU window of each run
 DialogWindowMs = 700   # how long the bare dialog runs before its peak memory is read
 TicksPerRun = 12       # seconds watched per tick run
 
-# Lit segments of each digit 0..9 in the clock's font.
-LitSegments = (6, 2, 5, 5, 4, 5, 6, 3, 7, 6)
+
+def LitSegmentCounts():
+    """Lit segments of each digit 0..9, counted in the tests' glyph table."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support", "ExpectedGlyphs.h")
+    with open(path) as handle:
+        rows = re.findall(r"\{\s*([01](?:\s*,\s*[01]){6})\s*\}", handle.read())
+    if len(rows) != 10:
+        raise SystemExit("bench: expected 10 glyphs in %s, found %d" % (path, len(rows)))
+    return tuple(sum(int(flag) for flag in row.split(",")) for row in rows)
+
+
+LitSegments = LitSegmentCounts()
 
 
 def MeanLit(values):
