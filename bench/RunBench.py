@@ -514,10 +514,10 @@ def Notes(figures, runs):
     add("### Row 2: start-up")
     add("")
     add("- The bare bars create and paint the same 42 bars at the same places and run one pass before their mark: "
-        "they stand painted after %.0f ms, the clock after %.0f ms (ratio %.2f; the target is %.2f). Beyond them the "
-        "clock starts COM and the common controls, keeps a record of each window, gives each bar the dialog's font "
-        "and its creation state, sets its icon, and finds each bar with GetDlgItem for its range, first position "
-        "and page."
+        "they stand painted after %.0f ms, the clock after %.0f ms (ratio %.2f; the target is %.2f). Before that mark "
+        "the clock does more than they do: it starts COM and the common controls, keeps a record of each window, "
+        "gives each bar the dialog's font and its creation state, sets its icon, and finds each bar with GetDlgItem "
+        "for its range, first position and page."
         % (bars["startup"], clock["startup"], Ratio(clock["startup"], bars["startup"]), StartupRatioTarget))
     add("- The bare dialog that also starts COM and the common controls, as the clock must: %.0f ms (plain: %.0f ms)."
         % (com["startup"], dialog["startup"]))
