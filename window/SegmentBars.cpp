@@ -11,18 +11,10 @@ enum : DWORD {
 };
 
 // Left edges of the six digits in dialog units: 120 apart within a pair, 135 between pairs.
-static const int32_t DigitOrigins[DigitCount + 1] = {0, 20, 140, 275, 395, 530, 650};
-
-struct SegmentPlace {
-    int32_t X;   // from the digit's origin
-    int32_t Y;
-    int32_t Width;
-    int32_t Height;
-    DWORD Style;
-};
+const int32_t DigitOrigins[DigitCount + 1] = {0, 20, 140, 275, 395, 530, 650};
 
 // Each digit is a block 95 x 170 from (origin, 15); the six 10 x 10 corners stay empty.
-static const SegmentPlace SegmentPlaces[SegmentCount + 1] = {
+const SegmentPlace SegmentPlaces[SegmentCount + 1] = {
     {0, 0, 0, 0, 0},
     {0, 25, 10, 70, Vertical},     // upper left
     {0, 105, 10, 70, Vertical},    // lower left
@@ -32,6 +24,13 @@ static const SegmentPlace SegmentPlaces[SegmentCount + 1] = {
     {85, 25, 10, 70, Vertical},    // upper right
     {85, 105, 10, 70, Vertical},   // lower right
 };
+
+DWORD ScrollBarStyle(DWORD style, int32_t pixelWidth, int32_t pixelHeight)
+{
+    if (style == 0)
+        style = pixelWidth < pixelHeight ? Vertical : ChildVisible;
+    return style | ChildVisible;
+}
 
 void AddScrollBar(HWND window, int32_t barId, int32_t x, int32_t y, int32_t width, int32_t height, DWORD style)
 {
@@ -44,9 +43,7 @@ void AddScrollBar(HWND window, int32_t barId, int32_t x, int32_t y, int32_t widt
         MapDialogRect(window, &place);
     int32_t pixelWidth = place.right - place.left;
     int32_t pixelHeight = place.bottom - place.top;
-    if (style == 0)
-        style = pixelWidth < pixelHeight ? Vertical : ChildVisible;
-    style |= ChildVisible;
+    style = ScrollBarStyle(style, pixelWidth, pixelHeight);
 
     HWND bar = CreateWindowExA(0, "SCROLLBAR", "", style, place.left, place.top, pixelWidth, pixelHeight, window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(barId)), Defaults->Instance, NULL);
