@@ -704,7 +704,7 @@ def Main():
         "kernel": os.uname().release,
         "wine": WineVersion(),
         "loadStart": os.getloadavg()[0],
-        "driver": " ".join(["/usr/bin/python3"] + sys.argv),
+        "driver": " ".join([sys.executable] + sys.argv),
     }
     if arguments.from_raw:
         with open(arguments.from_raw) as handle:
