@@ -46,9 +46,10 @@ class ClockStateTest : public ::testing::TestWithParam<StateOperation> {};
 
 TEST_P(ClockStateTest, ZeroesTheGridsAndEmptiesTheText)
 {
+    const StateOperation& operation = GetParam();
     FillEverything();
-    GetParam().Operation();
-    EXPECT_TRUE(EverythingZero());
+    operation.Operation();
+    EXPECT_TRUE(EverythingZero()) << operation.Name;
 }
 
 const StateOperation Operations[] = {{"Create", CreateClockState}, {"Release", ReleaseClockState}};

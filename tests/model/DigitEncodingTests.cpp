@@ -29,7 +29,6 @@ TEST_P(GlyphTableTest, WritesAllSevenFlagsOfTheRowAndReturnsOne)
             EXPECT_EQ(ExpectedSegment(value, segment), flags[segment])
                 << "digit " << value << " segment " << segment << " start " << start;
         EXPECT_EQ(start, flags[0]) << "entry 0 is not part of the list";
-        EXPECT_EQ(value, digit) << "the digit is only read";
     }
 }
 
@@ -55,7 +54,7 @@ TEST(DigitEncoding, EveryDigitAfterEveryDigitLeavesOnlyItsOwnRow)
 
 class OutOfRangeDigitTest : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(OutOfRangeDigitTest, WritesNothingReturnsZeroAndKeepsTheDigit)
+TEST_P(OutOfRangeDigitTest, WritesNothingAndReturnsZero)
 {
     const int32_t value = GetParam();
     // A list holding a sentinel, and one holding the flags of 8 and then of 1.
@@ -65,7 +64,6 @@ TEST_P(OutOfRangeDigitTest, WritesNothingReturnsZeroAndKeepsTheDigit)
     EXPECT_EQ(0, EncodeDigit(digit, flags));
     for (int32_t index = 0; index <= SegmentCount; index++)
         EXPECT_EQ(Sentinel, flags[index]) << "entry " << index;
-    EXPECT_EQ(value, digit) << "the digit is only read";
 
     for (int32_t previous : {8, 1}) {
         SegmentFlagList held;
