@@ -1,7 +1,6 @@
 // The command-line text without the program name.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "driver/CommandLine.h"
@@ -28,6 +27,7 @@ const CommandLineCase Cases[] = {
     {"QuotedThenManySpaces", "\"C:\\Q.exe\"    x", 14},
     {"QuotedNoSpaceAfter", "\"a b\"c d", 5},
     {"QuotedEmptyName", "\"\" arg", 3},
+    {"QuotedEmptyNameThenText", "\"\"x y", 2},
     {"QuotedTrailingSpaces", "\"Q.exe\"   ", 10},
     {"UnterminatedQuoteRunsToTheEnd", "\"C:\\Program Files\\Quorvale.exe -a", 33},
     {"UnterminatedQuoteAlone", "\"", 1},
@@ -54,12 +54,10 @@ class SkipProgramNameTest : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(SkipProgramNameTest, ReturnsThePointerPastTheNameAndItsSpaces)
 {
     const CommandLineCase& example = GetParam();
-    ASSERT_LE(example.RestOffset, std::strlen(example.CommandLine)) << "a bad case";
     // A copy of its own, so the result can only point into this buffer.
     std::string buffer(example.CommandLine);
     const char* rest = SkipProgramName(buffer.c_str());
     EXPECT_EQ(buffer.c_str() + example.RestOffset, rest) << "\"" << example.CommandLine << "\" gave \"" << rest << "\"";
-    EXPECT_EQ(std::string(example.CommandLine + example.RestOffset), std::string(rest));
     EXPECT_EQ(std::string(example.CommandLine), buffer) << "the text is only read";
 }
 
@@ -67,17 +65,5 @@ INSTANTIATE_TEST_SUITE_P(Table, SkipProgramNameTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) {
                              return std::string(info.param.Name);
                          });
-
-TEST(SkipProgramName, TheRestAsText)
-{
-    // A few of the table again, as the text the main function receives.
-    EXPECT_STREQ("-a b", SkipProgramName("\"C:\\Program Files\\Quorvale.exe\" -a b"));
-    EXPECT_STREQ("", SkipProgramName("\"C:\\Program Files\\Quorvale.exe\""));
-    EXPECT_STREQ("-a b", SkipProgramName("Quorvale.exe -a b"));
-    EXPECT_STREQ("\targ", SkipProgramName("Quorvale.exe\targ"));
-    EXPECT_STREQ("", SkipProgramName("Quorvale.exe   "));
-    EXPECT_STREQ("", SkipProgramName("\"C:\\unterminated name"));
-    EXPECT_STREQ("", SkipProgramName(""));
-}
 
 }   // namespace

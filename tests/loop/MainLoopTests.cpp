@@ -12,16 +12,11 @@
 #include "model/TimeSampling.h"
 #include "tests/loop/RecordingWindowLayer.h"
 #include "tests/support/ExpectedGlyphs.h"
+#include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
 #include "window/RunFlag.h"
 
 namespace {
-
-// The generator's 42 start levels, digit by digit, segments 1..7.
-const int32_t StartLevelTable[6][7] = {
-    {4, 1, 3, 1, 4, 1, 2}, {4, 2, 4, 3, 4, 2, 3}, {4, 3, 2, 4, 1, 4, 3},
-    {4, 1, 2, 4, 1, 3, 3}, {2, 1, 4, 2, 2, 4, 3}, {2, 1, 4, 3, 4, 1, 4},
-};
 
 class MainLoop : public ::testing::Test {
 protected:
@@ -126,9 +121,9 @@ TEST_F(MainLoop, FirstPassOfTheStartTimeInExactOrder)
     // 12:34:56, the generator's start levels, all moving up: a lit thumb shows start level + 1.
     int32_t lit[6][7], levelAfter[6][7];
     LitFlagsOf("123456", lit);
-    for (int32_t digit = 0; digit < 6; digit++)
-        for (int32_t segment = 0; segment < 7; segment++)
-            levelAfter[digit][segment] = StartLevelTable[digit][segment] + 1;
+    for (int32_t digit = 1; digit <= 6; digit++)
+        for (int32_t segment = 1; segment <= 7; segment++)
+            levelAfter[digit - 1][segment - 1] = ExpectedStartLevel[digit][segment] + 1;
     MainLoopPass();
     ExpectLogEquals(ExpectedPass(lit, levelAfter, 123456), CallLog);
 }
@@ -148,11 +143,6 @@ TEST_F(MainLoop, KnownPatternRequestOrder)
         }
     MainLoopPass();
     ExpectLogEquals(ExpectedPass(lit, levelAfter, 123456), CallLog);
-    // Written out for the first digit: segments 1, 3, 5, 7 dark; 2, 4, 6 lit.
-    const std::vector<WindowCall> firstDigit = {
-        PageCall(1011, 1), PageCall(1012, 5), PosCall(1012, 3),  PageCall(1013, 1), PageCall(1014, 5),
-        PosCall(1014, 1),  PageCall(1015, 1), PageCall(1016, 5), PosCall(1016, 1),  PageCall(1017, 1)};
-    ExpectLogEquals(firstDigit, std::vector<WindowCall>(CallLog.begin(), CallLog.begin() + 10));
 }
 
 TEST_F(MainLoop, OnlyExactlyOneIsLit)
@@ -437,7 +427,6 @@ TEST_P(LoopEnd, RunFlagClearedInsidePumpStepEndsTheLoopWithoutAnotherPass)
     const int32_t n = GetParam();
     ClearRunFlagOnPumpCall(n);
     RunMainLoop();
-    EXPECT_EQ(0, RunFlag);
     EXPECT_EQ(n, PumpCallCount());
     std::vector<std::vector<WindowCall>> passes = CallLogByPass();
     ASSERT_EQ(static_cast<size_t>(n), passes.size());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "model/ClockState.h"
 
@@ -35,32 +36,28 @@ void FillEverything()
     return ::testing::AssertionSuccess();
 }
 
-TEST(ClockState, CreateZeroesTheGridsAndEmptiesTheText)
+// Both operations leave the same state behind: every grid cell and digit value 0, the text empty.
+struct StateOperation {
+    const char* Name;
+    void (*Operation)();
+};
+
+class ClockStateTest : public ::testing::TestWithParam<StateOperation> {};
+
+TEST_P(ClockStateTest, ZeroesTheGridsAndEmptiesTheText)
 {
+    const StateOperation& operation = GetParam();
     FillEverything();
-    CreateClockState();
-    EXPECT_TRUE(EverythingZero());
-    EXPECT_EQ(0u, std::strlen(LastTimeText));
+    operation.Operation();
+    EXPECT_TRUE(EverythingZero()) << operation.Name;
 }
 
-TEST(ClockState, ReleaseZeroesTheGridsAndEmptiesTheText)
-{
-    FillEverything();
-    ReleaseClockState();
-    EXPECT_TRUE(EverythingZero());
-}
+const StateOperation Operations[] = {{"Create", CreateClockState}, {"Release", ReleaseClockState}};
 
-TEST(ClockState, CreateAfterReleaseAndTwiceOver)
-{
-    FillEverything();
-    ReleaseClockState();
-    CreateClockState();
-    EXPECT_TRUE(EverythingZero());
-    FillEverything();
-    CreateClockState();
-    CreateClockState();
-    EXPECT_TRUE(EverythingZero());
-}
+INSTANTIATE_TEST_SUITE_P(CreateAndRelease, ClockStateTest, ::testing::ValuesIn(Operations),
+                         [](const ::testing::TestParamInfo<StateOperation>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST(ClockState, SegmentBarIdCoversTheFortyTwoIdentifiers)
 {

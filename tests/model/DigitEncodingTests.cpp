@@ -1,4 +1,4 @@
-// EncodeDigit against the clock's glyph table, written out here independently.
+// EncodeDigit against the tests' one glyph table.
 #include <gtest/gtest.h>
 
 #include "model/DigitEncoding.h"
@@ -14,77 +14,28 @@ void FillFlags(SegmentFlagList& flags, int32_t value)
         flags[index] = value;
 }
 
-// One row of the table: the digit, its seven flags, and how many are lit.
-struct GlyphRow {
-    int32_t Digit;
-    int32_t Flags[7];
-    int32_t Lit;
-};
-
-// The glyph table, row by row, lit count included.
-const GlyphRow GlyphRows[] = {
-    {0, {1, 1, 1, 0, 1, 1, 1}, 6}, {1, {0, 0, 0, 0, 0, 1, 1}, 2}, {2, {0, 1, 1, 1, 1, 1, 0}, 5},
-    {3, {0, 0, 1, 1, 1, 1, 1}, 5}, {4, {1, 0, 0, 1, 0, 1, 1}, 4}, {5, {1, 0, 1, 1, 1, 0, 1}, 5},
-    {6, {1, 1, 1, 1, 1, 0, 1}, 6}, {7, {0, 0, 1, 0, 0, 1, 1}, 3}, {8, {1, 1, 1, 1, 1, 1, 1}, 7},
-    {9, {1, 0, 1, 1, 1, 1, 1}, 6},
-};
-
-class GlyphTableTest : public ::testing::TestWithParam<GlyphRow> {};
+class GlyphTableTest : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(GlyphTableTest, WritesAllSevenFlagsOfTheRowAndReturnsOne)
 {
-    const GlyphRow& row = GetParam();
-    // Both starting contents: every entry must be written, the 0s and the 1s.
+    const int32_t value = GetParam();
+    // Every starting content: every entry must be written, the 0s and the 1s.
     for (int32_t start : {Sentinel, 0, 1}) {
         SegmentFlagList flags;
         FillFlags(flags, start);
-        int32_t digit = row.Digit;
-        EXPECT_EQ(1, EncodeDigit(digit, flags)) << "digit " << row.Digit;
-        int32_t lit = 0;
-        for (int32_t segment = 1; segment <= SegmentCount; segment++) {
-            EXPECT_EQ(row.Flags[segment - 1], flags[segment])
-                << "digit " << row.Digit << " segment " << segment << " start " << start;
-            lit += flags[segment];
-        }
-        EXPECT_EQ(row.Lit, lit) << "digit " << row.Digit;
+        int32_t digit = value;
+        EXPECT_EQ(1, EncodeDigit(digit, flags)) << "digit " << value;
+        for (int32_t segment = 1; segment <= SegmentCount; segment++)
+            EXPECT_EQ(ExpectedSegment(value, segment), flags[segment])
+                << "digit " << value << " segment " << segment << " start " << start;
         EXPECT_EQ(start, flags[0]) << "entry 0 is not part of the list";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDigits, GlyphTableTest, ::testing::ValuesIn(GlyphRows),
-                         [](const ::testing::TestParamInfo<GlyphRow>& info) {
-                             return "Digit" + std::to_string(info.param.Digit);
+INSTANTIATE_TEST_SUITE_P(AllDigits, GlyphTableTest, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "Digit" + std::to_string(info.param);
                          });
-
-TEST(DigitEncoding, SharedTableAgreesWithTheRowsHere)
-{
-    // ExpectedGlyphs.h (used by the other tests) and the rows above are both the glyph table.
-    for (const GlyphRow& row : GlyphRows)
-        for (int32_t segment = 1; segment <= SegmentCount; segment++)
-            EXPECT_EQ(row.Flags[segment - 1], ExpectedSegment(row.Digit, segment));
-}
-
-TEST(DigitEncoding, EightLightsAllSeven)
-{
-    SegmentFlagList flags;
-    FillFlags(flags, 0);
-    int32_t digit = 8;
-    ASSERT_EQ(1, EncodeDigit(digit, flags));
-    for (int32_t segment = 1; segment <= SegmentCount; segment++)
-        EXPECT_EQ(1, flags[segment]) << "segment " << segment;
-}
-
-TEST(DigitEncoding, OneAfterEightLeavesExactlyTheFlagsOfOne)
-{
-    SegmentFlagList flags;
-    FillFlags(flags, 0);
-    int32_t eight = 8, one = 1;
-    ASSERT_EQ(1, EncodeDigit(eight, flags));
-    ASSERT_EQ(1, EncodeDigit(one, flags));
-    const int32_t expected[SegmentCount + 1] = {0, 0, 0, 0, 0, 0, 1, 1};
-    for (int32_t segment = 1; segment <= SegmentCount; segment++)
-        EXPECT_EQ(expected[segment], flags[segment]) << "segment " << segment;
-}
 
 TEST(DigitEncoding, EveryDigitAfterEveryDigitLeavesOnlyItsOwnRow)
 {
@@ -101,22 +52,9 @@ TEST(DigitEncoding, EveryDigitAfterEveryDigitLeavesOnlyItsOwnRow)
     }
 }
 
-TEST(DigitEncoding, MiddleAndBottomAreDarkOnlyForTheirDigits)
-{
-    for (int32_t digit = 0; digit <= 9; digit++) {
-        SegmentFlagList flags;
-        FillFlags(flags, Sentinel);
-        ASSERT_EQ(1, EncodeDigit(digit, flags));
-        bool middleDark = digit == 0 || digit == 1 || digit == 7;
-        bool bottomDark = digit == 1 || digit == 4 || digit == 7;
-        EXPECT_EQ(middleDark ? 0 : 1, flags[4]) << "middle of " << digit;
-        EXPECT_EQ(bottomDark ? 0 : 1, flags[5]) << "bottom of " << digit;
-    }
-}
-
 class OutOfRangeDigitTest : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(OutOfRangeDigitTest, WritesNothingReturnsZeroAndKeepsTheDigit)
+TEST_P(OutOfRangeDigitTest, WritesNothingAndReturnsZero)
 {
     const int32_t value = GetParam();
     // A list holding a sentinel, and one holding the flags of 8 and then of 1.

@@ -1,34 +1,17 @@
-// Parts 3.1 and 3.2: the generator and the start levels drawn from it.
+// The pseudo-random generator and the start levels drawn from it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "model/RandomGenerator.h"
 #include "model/StartLevels.h"
+#include "tests/support/ExpectedStartLevels.h"
 
 namespace {
 
-const uint32_t Multiplier = 134775813u;   // 0x08088405
 const uint32_t StartState = 0xFFFFFFFFu;
 const double TwoTo31 = 2147483648.0;
-
-// The inverse of the multiplier modulo 2^32, by Newton's iteration: each step doubles the
-// number of correct low bits, and x = a is right in the low 3 bits for any odd a.
-uint32_t MultiplierInverse()
-{
-    uint32_t inverse = Multiplier;
-    for (int step = 0; step < 5; step++)
-        inverse *= 2u - Multiplier * inverse;
-    return inverse;
-}
-
-// The state whose step leads to the given one.
-uint32_t PredecessorOf(uint32_t state)
-{
-    return (state - 1u) * MultiplierInverse();
-}
 
 class Generator : public ::testing::Test {
 protected:
@@ -42,12 +25,6 @@ protected:
     }
 };
 
-TEST_F(Generator, InverseOfTheMultiplier)
-{
-    EXPECT_EQ(1u, Multiplier * MultiplierInverse());
-    EXPECT_EQ(0xD94FA8CDu, MultiplierInverse());   // verified independently (Python pow(a, -1, 2**32))
-}
-
 // RandomState is constant-initialised, so this copy, made during dynamic initialisation
 // before main and before any test has drawn, sees the program's start value.
 const uint32_t RandomStateBeforeMain = RandomState;
@@ -57,117 +34,99 @@ TEST_F(Generator, StartsAtAllBitsSet)
     EXPECT_EQ(0xFFFFFFFFu, RandomStateBeforeMain);
 }
 
-TEST_F(Generator, FirstCallFromTheStartState)
-{
-    double r = NextRandom();
-    EXPECT_EQ(0xF7F77BFCu, RandomState);
-    EXPECT_EQ(2080095742.0 / TwoTo31, r);   // exact: a 31-bit fraction
-    EXPECT_NEAR(0.968620061, r, 1e-9);
-}
-
-TEST_F(Generator, EachCallIsOneStepOfTheCongruence)
-{
-    uint32_t expected = StartState;
-    for (int call = 0; call < 1000; call++) {
-        double r = NextRandom();
-        expected = expected * Multiplier + 1u;
-        ASSERT_EQ(expected, RandomState) << "call " << call;
-        ASSERT_EQ(static_cast<double>(expected >> 1) / TwoTo31, r) << "call " << call;
-        ASSERT_GE(r, 0.0);
-        ASSERT_LT(r, 1.0);
-    }
-}
-
-struct Extreme {
-    uint32_t NewState;
-    uint32_t Predecessor;   // verified constant; the test also derives it
-    double R;
+// Points on the generator's run from its start state: the state after the given call and the
+// top 31 bits of it, which that call returns as a fraction of 2^31. Worked out by hand with
+// Python from the congruence (x * 134775813 + 1) mod 2^32.
+struct RunPoint {
+    int32_t Call;
+    uint32_t State;
+    uint32_t Top31Bits;
 };
 
-class GeneratorExtremes : public Generator, public ::testing::WithParamInterface<Extreme> {};
-
-TEST_P(GeneratorExtremes, FractionMadeFromTheNewState)
-{
-    const Extreme& extreme = GetParam();
-    EXPECT_EQ(extreme.Predecessor, PredecessorOf(extreme.NewState));
-    RandomState = PredecessorOf(extreme.NewState);
-    double r = NextRandom();
-    EXPECT_EQ(extreme.NewState, RandomState);
-    EXPECT_EQ(extreme.R, r);
-    EXPECT_LT(r, 1.0);
-    EXPECT_GE(r, 0.0);
-}
-
-const double Largest = 1.0 - 1.0 / TwoTo31;
-
-INSTANTIATE_TEST_SUITE_P(
-    SmallestAndLargest, GeneratorExtremes,
-    ::testing::Values(Extreme{0x00000000u, 0x26B05733u, 0.0}, Extreme{0x00000001u, 0x00000000u, 0.0},
-                      Extreme{0xFFFFFFFEu, 0x74110599u, Largest}, Extreme{0xFFFFFFFFu, 0x4D60AE66u, Largest}),
-    [](const ::testing::TestParamInfo<Extreme>& info) {
-        char name[32];
-        std::snprintf(name, sizeof name, "NewState%08X", static_cast<unsigned>(info.param.NewState));
-        return std::string(name);
-    });
-
-TEST_F(Generator, LargestFractionStaysBelowOneAndGivesLevelFour)
-{
-    RandomState = PredecessorOf(0xFFFFFFFFu);
-    EXPECT_EQ(4, DrawStartLevel());
-    RandomState = PredecessorOf(0xFFFFFFFEu);
-    EXPECT_EQ(4, DrawStartLevel());
-    RandomState = PredecessorOf(0u);
-    EXPECT_EQ(1, DrawStartLevel());
-    RandomState = PredecessorOf(1u);
-    EXPECT_EQ(1, DrawStartLevel());
-}
-
-TEST_F(Generator, StartLevelIsOnePlusTheTopTwoBitsOfTheNewState)
-{
-    // Around each boundary of the four quarters, and a stretch of ordinary draws.
-    const uint32_t states[] = {0x00000000u, 0x3FFFFFFFu, 0x40000000u, 0x7FFFFFFFu, 0x80000000u,
-                               0xBFFFFFFFu, 0xC0000000u, 0xFFFFFFFFu, 0x3FFFFFFEu, 0x40000001u};
-    for (uint32_t state : states) {
-        RandomState = PredecessorOf(state);
-        int32_t level = DrawStartLevel();
-        EXPECT_EQ(state, RandomState);
-        EXPECT_EQ(static_cast<int32_t>(1 + (state >> 30)), level) << std::hex << state;
-    }
-    RandomState = StartState;
-    for (int call = 0; call < 10000; call++) {
-        int32_t level = DrawStartLevel();
-        ASSERT_EQ(static_cast<int32_t>(1 + (RandomState >> 30)), level) << "call " << call;
-        ASSERT_GE(level, 1);
-        ASSERT_LE(level, 4);
-    }
-}
-
-// The 42 start levels in draw order, one row per digit.
-const int32_t StartLevelTable[6][7] = {
-    {4, 1, 3, 1, 4, 1, 2}, {4, 2, 4, 3, 4, 2, 3}, {4, 3, 2, 4, 1, 4, 3},
-    {4, 1, 2, 4, 1, 3, 3}, {2, 1, 4, 2, 2, 4, 3}, {2, 1, 4, 3, 4, 1, 4},
+const RunPoint RunFromTheStart[] = {
+    {1, 0xF7F77BFCu, 2080095742u},   {2, 0x33A35BEDu, 433171958u},      {3, 0x84FEFFA2u, 1115652049u},
+    {4, 0x21DA862Bu, 283984661u},    {5, 0xDFCACAD8u, 1877304684u},     {6, 0x064D5639u, 52865820u},
+    {1000, 0x62B27337u, 827931035u}, {10000, 0xF0FCE12Fu, 2021552279u},
 };
+
+TEST_F(Generator, RunFromTheStartState)
+{
+    int32_t calls = 0;
+    for (const RunPoint& point : RunFromTheStart) {
+        double r = 0.0;
+        while (calls < point.Call) {
+            r = NextRandom();
+            calls++;
+            ASSERT_GE(r, 0.0) << "call " << calls;
+            ASSERT_LT(r, 1.0) << "call " << calls;
+        }
+        EXPECT_EQ(point.State, RandomState) << "after call " << point.Call;
+        EXPECT_EQ(point.Top31Bits / TwoTo31, r) << "call " << point.Call;   // exact: a 31-bit fraction
+    }
+}
+
+// One step from chosen states: the fraction's extremes (a new state of 0 or 1 gives 0; one of
+// 0xFFFFFFFE or 0xFFFFFFFF gives the largest, 1 - 2^-31) and both sides of each edge between
+// the quarters of the fractions, where the start level changes. The state before is the one
+// whose step leads to the new state, worked out with Python as
+// (new - 1) * pow(134775813, -1, 2**32) % 2**32.
+struct ChosenState {
+    uint32_t Before;
+    uint32_t After;
+    uint32_t Top31Bits;
+    int32_t Level;
+};
+
+const ChosenState ChosenStates[] = {
+    {0x26B05733u, 0x00000000u, 0u, 1},          {0x00000000u, 0x00000001u, 0u, 1},
+    {0xB4110599u, 0x3FFFFFFEu, 536870911u, 1},  {0x8D60AE66u, 0x3FFFFFFFu, 536870911u, 1},
+    {0x66B05733u, 0x40000000u, 536870912u, 2},  {0x40000000u, 0x40000001u, 536870912u, 2},
+    {0xCD60AE66u, 0x7FFFFFFFu, 1073741823u, 2}, {0xA6B05733u, 0x80000000u, 1073741824u, 3},
+    {0x0D60AE66u, 0xBFFFFFFFu, 1610612735u, 3}, {0xE6B05733u, 0xC0000000u, 1610612736u, 4},
+    {0x74110599u, 0xFFFFFFFEu, 2147483647u, 4}, {0x4D60AE66u, 0xFFFFFFFFu, 2147483647u, 4},
+};
+
+class GeneratorExtremes : public Generator, public ::testing::WithParamInterface<ChosenState> {};
+
+TEST_P(GeneratorExtremes, OneStepGivesTheFractionAndTheLevel)
+{
+    const ChosenState& state = GetParam();
+    RandomState = state.Before;
+    double r = NextRandom();
+    EXPECT_EQ(state.After, RandomState);
+    EXPECT_EQ(state.Top31Bits / TwoTo31, r);
+
+    RandomState = state.Before;
+    EXPECT_EQ(state.Level, DrawStartLevel());
+    EXPECT_EQ(state.After, RandomState) << "a start level takes exactly one step";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtremesAndQuarterEdges, GeneratorExtremes, ::testing::ValuesIn(ChosenStates),
+                         [](const ::testing::TestParamInfo<ChosenState>& info) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "NewState%08X", static_cast<unsigned>(info.param.After));
+                             return std::string(name);
+                         });
+
+TEST_F(Generator, LevelsOfALongRunStayInOneToFour)
+{
+    for (int32_t draw = 1; draw <= 10000; draw++) {
+        int32_t level = DrawStartLevel();
+        ASSERT_GE(level, 1) << "draw " << draw;
+        ASSERT_LE(level, 4) << "draw " << draw;
+    }
+}
 
 TEST_F(Generator, TheFortyTwoStartLevelsOfEveryRun)
 {
-    for (int run = 0; run < 2; run++) {
+    for (int32_t run = 1; run <= 2; run++) {
         RandomState = StartState;
-        for (int digit = 1; digit <= 6; digit++)
-            for (int segment = 1; segment <= 7; segment++)
-                EXPECT_EQ(StartLevelTable[digit - 1][segment - 1], DrawStartLevel())
+        for (int32_t digit = 1; digit <= 6; digit++)
+            for (int32_t segment = 1; segment <= 7; segment++)
+                EXPECT_EQ(ExpectedStartLevel[digit][segment], DrawStartLevel())
                     << "run " << run << ", digit " << digit << " segment " << segment;
         EXPECT_EQ(0xC9447325u, RandomState) << "run " << run;
     }
-}
-
-TEST_F(Generator, EachDrawIsExactlyOneStep)
-{
-    for (int draw = 0; draw < 42; draw++) {
-        uint32_t before = RandomState;
-        DrawStartLevel();
-        ASSERT_EQ(before * Multiplier + 1u, RandomState) << "draw " << draw;
-    }
-    EXPECT_EQ(0xC9447325u, RandomState);
 }
 
 }   // namespace

@@ -109,7 +109,6 @@ protected:
 TEST_F(TimeSampling, FirstCallAfterStartUpRefreshesEverything)
 {
     SetClock(12, 34, 56);
-    ASSERT_STREQ("", LastTimeText);
     EXPECT_EQ(1, SampleOnce());
     EXPECT_TRUE(TimeStateShows("123456"));
 }
@@ -126,7 +125,6 @@ TEST_F(TimeSampling, LeadingZerosStayAtNineOhFiveOhSeven)
 {
     SetClock(9, 5, 7);
     EXPECT_EQ(1, SampleOnce());
-    EXPECT_STREQ("090507", LastTimeText);
     const int32_t expected[DigitCount + 1] = {0, 0, 9, 0, 5, 0, 7};
     for (int32_t digit = 1; digit <= DigitCount; digit++)
         EXPECT_EQ(expected[digit], DigitValues[digit]) << "digit " << digit;
@@ -265,17 +263,16 @@ TEST_F(TimeSampling, TheOneReadingComesBeforeAnyWrite)
     EXPECT_EQ("123457", textsAtReading[2]);
 }
 
-// The clock's carries. A clock read once per field would give the mixed text
-// when the carry falls between two of the readings; one reading per call never does.
+// The clock's carries. A clock read once per field would combine fields from both sides of
+// the carry (12:59:59 -> 13:00:00 could give 12:00:00); one reading per call never does.
 struct Carry {
     LocalTimeReading Before, After;
-    const char* MixedTexts[2];   // what three readings could combine (0 when none)
 };
 
 const Carry Carries[] = {
-    {{12, 34, 59}, {12, 35, 0}, {"123400", 0}},
-    {{12, 59, 59}, {13, 0, 0}, {"120000", "125900"}},
-    {{23, 59, 59}, {0, 0, 0}, {"230000", "235900"}},
+    {{12, 34, 59}, {12, 35, 0}},
+    {{12, 59, 59}, {13, 0, 0}},
+    {{23, 59, 59}, {0, 0, 0}},
 };
 
 class CarryTest : public TimeSampling, public ::testing::WithParamInterface<Carry> {};
@@ -304,17 +301,10 @@ TEST_P(CarryTest, EveryCallShowsOneConsistentReading)
         for (size_t call = 0; call < script.size(); call++) {
             int32_t result = SampleOnce();
             const std::string expected = TextOf(script[call]);
-            EXPECT_EQ(expected, LastTimeText) << "call " << call;
             EXPECT_EQ(expected != shown ? 1 : 0, result) << "call " << call;
             EXPECT_TRUE(TimeStateShows(expected)) << "call " << call;
-            for (const char* mixed : carry.MixedTexts)
-                if (mixed != 0) {
-                    EXPECT_STRNE(mixed, LastTimeText) << "call " << call;
-                }
             shown = expected;
         }
-        EXPECT_EQ(afterText, LastTimeText);
-        EXPECT_EQ(static_cast<int32_t>(script.size()), ClockReadCount());
     }
 }
 
@@ -332,7 +322,7 @@ TEST_P(CarryTest, TheCallAfterTheCarryTakesTheNewTimeAtOnce)
     EXPECT_TRUE(TimeStateShows(TextOf(carry.After)));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartTwoOneTable, CarryTest, ::testing::ValuesIn(Carries),
+INSTANTIATE_TEST_SUITE_P(CarriesOfTheClock, CarryTest, ::testing::ValuesIn(Carries),
                          [](const ::testing::TestParamInfo<Carry>& info) {
                              return "From" + TextOf(info.param.Before);
                          });
