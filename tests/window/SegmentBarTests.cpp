@@ -8,6 +8,8 @@
 #include "model/ClockState.h"
 #include "model/RandomGenerator.h"
 #include "model/TimeSampling.h"
+#include "tests/support/ExpectedGlyphs.h"
+#include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/ClockWindow.h"
@@ -62,17 +64,6 @@ const BarPlace BarPlaces[42] = {
 
 const int32_t DigitLeftEdges[6] = {20, 140, 275, 395, 530, 650};
 
-// The start levels that the generator's first 42 values give, digit by digit.
-const int32_t StartLevels[7][8] = {
-    {0},
-    {0, 4, 1, 3, 1, 4, 1, 2},
-    {0, 4, 2, 4, 3, 4, 2, 3},
-    {0, 4, 3, 2, 4, 1, 4, 3},
-    {0, 4, 1, 2, 4, 1, 3, 3},
-    {0, 2, 1, 4, 2, 2, 4, 3},
-    {0, 2, 1, 4, 3, 4, 1, 4},
-};
-
 const int32_t MissingIds[] = {1010, 1018, 1070, 1000, 1020, 1068, 1071};
 
 // The scroll state as the platform reports it, with every field first filled with a sentinel.
@@ -83,7 +74,8 @@ SCROLLINFO ReadScrollInfo(HWND bar)
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     SetLastError(0xDEADBEEF);
-    GetScrollInfo(bar, SB_CTL, &info);
+    BOOL read = GetScrollInfo(bar, SB_CTL, &info);
+    EXPECT_TRUE(read) << "GetScrollInfo failed; last error " << GetLastError() << " (3735928559: not set)";
     return info;
 }
 
@@ -232,7 +224,9 @@ struct FreshBarCase {
 const FreshBarCase FreshBarCases[] = {
     {"default, narrower than tall", 10, 10, 10, 70, 0, VerticalStyle},
     {"default, wider than tall", 30, 10, 75, 10, 0, HorizontalStyle},
-    {"default, square in dialog units", 30, 30, 20, 20, 0, 0},   // the style follows the pixels
+    // The pixels decide, not the dialog units: under Wine 8 a dialog unit of this dialog's font is
+    // 1.75 x 1.625 pixels (base units 7 x 13), so 19 x 20 units at (30, 30) are 33 x 32 pixels.
+    {"default, narrower than tall in dialog units, wider in pixels", 30, 30, 19, 20, 0, HorizontalStyle},
     {"default, square in pixels", 30, 30, -1, -1, 0, HorizontalStyle},
     {"vertical as given", 10, 10, 10, 70, VerticalStyle, VerticalStyle},
     {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, VerticalStyle},
@@ -280,10 +274,6 @@ TEST(FreshBar, CreationStateAndStyle)
         ASSERT_TRUE(IsWindow(dialog));
         if (row.Width < 0)
             FindPixelSquare(dialog, &row.Width, &row.Height);
-        if (row.ResultingStyle == 0) {
-            RECT rect = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
-            row.ResultingStyle = rect.right - rect.left < rect.bottom - rect.top ? VerticalStyle : HorizontalStyle;
-        }
         SequenceWindow = dialog;
         StartSendHook();
         AddScrollBar(dialog, 2001, row.X, row.Y, row.Width, row.Height, row.Style);
@@ -297,8 +287,8 @@ TEST(FreshBar, CreationStateAndStyle)
                     << "the bar gets the dialog's font";
             }
         }
-        EXPECT_EQ(row.ResultingStyle, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
         RECT expected = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
+        EXPECT_EQ(row.ResultingStyle, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE))) << RectText(expected);
         RECT actual = ChildRectInParent(bar);
         EXPECT_TRUE(EqualRect(&expected, &actual)) << RectText(expected) << " " << RectText(actual);
         SCROLLINFO info = ReadScrollInfo(bar);
@@ -337,7 +327,7 @@ TEST(BarInit, EveryBarAtPositionOneWithItsLevelKept)
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t id = 1000 + 10 * digit + segment;
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, 1, 1, id);
-            EXPECT_EQ(StartLevels[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
+            EXPECT_EQ(ExpectedStartLevel[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
         }
     }
     EXPECT_EQ(0xC9447325u, RandomState) << "exactly 42 draws";
@@ -498,12 +488,13 @@ TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
         SCOPED_TRACE(row.Name);
         ExpectScrollState(GetDlgItem(ClockWindow, row.Id), 0, 10, row.Page, row.Position, row.Id);
     }
+    const int32_t shownDigits[7] = {0, 2, 0, 0, 0, 0, 0};   // 20:00:00
     for (int32_t digit = 1; digit <= 6; digit++) {
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t id = 1000 + 10 * digit + segment;
-            int32_t lit = SegmentPattern[digit][segment] == 1;
+            int32_t lit = ExpectedSegment(shownDigits[digit], segment);
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? 5 : 1,
-                              lit ? StartLevels[digit][segment] + 1 : 1, id);
+                              lit ? ExpectedStartLevel[digit][segment] + 1 : 1, id);
         }
     }
 }
