@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "driver/ClockMain.h"
 #include "tests/window/WindowTestSupport.h"
@@ -207,8 +208,9 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_NE((work.left + work.right) / 2, (actual.left + actual.right) / 2) << "the window must not be centred";
 
-    // ICON_BIG, with whatever LoadIconA found: this test program carries no icon "0L", so none.
+    // ICON_BIG, the program's icon "0L", which this test program carries as the exe does.
     HICON icon = LoadIconA(GetModuleHandleA(NULL), "0L");
+    ASSERT_TRUE(icon != 0) << "the test program carries no icon \"0L\"";
     EXPECT_EQ(1, CountRecorded(WM_SETICON)) << DumpRecorded();
     for (int32_t index = 0; index < RecordedCount; index++) {
         const RecordedCall& call = Recorded[index];
@@ -220,6 +222,70 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
         EXPECT_EQ(0, call.Visible) << "the icon is set while the window is hidden";
     }
     EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(window, WM_GETICON, ICON_BIG, 0));
+}
+
+// The pixels of a bitmap as 32-bit values, top row first; empty when it cannot be read.
+std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int32_t* width, int32_t* height)
+{
+    BITMAP shape = {};
+    if (bitmap == 0 || GetObjectA(bitmap, sizeof shape, &shape) == 0)
+        return {};
+    *width = shape.bmWidth;
+    *height = shape.bmHeight;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = shape.bmWidth;
+    format.bmiHeader.biHeight = -shape.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(shape.bmWidth * shape.bmHeight));
+    HDC screen = GetDC(NULL);
+    int32_t rows =
+        GetDIBits(screen, bitmap, 0, static_cast<UINT>(shape.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(NULL, screen);
+    return rows == shape.bmHeight ? pixels : std::vector<DWORD>();
+}
+
+// The colour and mask pixels of an icon, with their sizes.
+struct IconImage {
+    int32_t ColourWidth = 0, ColourHeight = 0, MaskWidth = 0, MaskHeight = 0;
+    std::vector<DWORD> Colour, Mask;
+};
+
+IconImage ReadIcon(HICON icon)
+{
+    IconImage image;
+    ICONINFO info = {};
+    if (icon == 0 || !GetIconInfo(icon, &info))
+        return image;
+    image.Colour = BitmapPixels(info.hbmColor, &image.ColourWidth, &image.ColourHeight);
+    image.Mask = BitmapPixels(info.hbmMask, &image.MaskWidth, &image.MaskHeight);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return image;
+}
+
+// The window's big icon is the resource's 32 x 32 image, loaded here on its own.
+TEST(Build, BigIconIsTheResourcesLargeImage)
+{
+    ResetWindowLayer();
+    BuildClockWindow(0);
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    HICON shown = reinterpret_cast<HICON>(SendMessageA(ClockWindow, WM_GETICON, ICON_BIG, 0));
+    ASSERT_TRUE(shown != 0) << "the window has no big icon";
+    EXPECT_EQ(0, SendMessageA(ClockWindow, WM_GETICON, ICON_SMALL, 0)) << "no small icon is set";
+    HICON resource = static_cast<HICON>(LoadImageA(GetModuleHandleA(NULL), "0L", IMAGE_ICON, 32, 32, 0));
+    ASSERT_TRUE(resource != 0);
+    IconImage expected = ReadIcon(resource);
+    IconImage actual = ReadIcon(shown);
+    DestroyIcon(resource);
+    EXPECT_EQ(32, actual.ColourWidth);
+    EXPECT_EQ(32, actual.ColourHeight);
+    ASSERT_EQ(32u * 32u, expected.Colour.size());
+    EXPECT_TRUE(expected.Colour == actual.Colour) << "the colour pixels differ from the 32 x 32 image";
+    EXPECT_EQ(expected.MaskHeight, actual.MaskHeight);
+    EXPECT_TRUE(expected.Mask == actual.Mask) << "the mask differs from the 32 x 32 image's";
 }
 
 // Index of the first recorded message to window that satisfies the test, or -1.
