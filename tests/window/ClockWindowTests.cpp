@@ -339,21 +339,34 @@ TEST(Build, StepsInOrderAndArmedBeforeShown)
 
 // ---- HandlerCalls ----------------------------------------------------------------------
 
-// ShowModeless calls the handler itself, twice, before the window is shown.
-const ExpectedCall FirstHandlerCalls[] = {
+const uintptr_t ClockHandler = reinterpret_cast<uintptr_t>(&ClockWindowProc);
+
+// BuildClockWindow's own calls in order, all while the window is hidden, RunFlag set just before
+// the window is shown; then the handler's first two calls, which ShowModeless makes itself.
+const ExpectedCall BuildCalls[] = {
+    {0, CallCreateDialogWindow, CheckParams | CheckText | RunFlagWas0, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0,
+     "Quorvale"},
+    {TokenClock, CallAddSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
+    {0, CallGetModuleHandleA, CheckLParam | RunFlagWas0, 0, 0},
+    {0, CallLoadIconA, CheckWParam | CheckText | RunFlagWas0, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
+    {TokenClock, WM_SETICON, CheckParams | WhileHidden | RunFlagWas0, ICON_BIG, TokenIcon},
+    {TokenClock, CallInitSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
+    {TokenClock, CallShowModeless, CheckWParam | WhileHidden | RunFlagWas1, ClockHandler, 0},
     {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden | RunFlagWas1, TokenClock, 0},
     {TokenClock, WM_SIZE, CheckParams | WhileHidden | RunFlagWas1, SIZE_RESTORED, TokenClientSize},
     {0, 0, 0, 0, 0},
 };
 
-TEST(HandlerCalls, FirstInitDialogAndSizeWhileHiddenAndNeverActivate)
+TEST(HandlerCalls, BuildInOrderThenInitDialogAndSizeWhileHiddenAndNeverActivate)
 {
     ResetWindowLayer();
-    BuildRecordedClockWindow();
+    StartCallRecording();
+    BuildClockWindow(0);
+    StopCallRecording();
     ASSERT_TRUE(IsWindow(ClockWindow));
-    EXPECT_EQ(CompareSequenceStart(FirstHandlerCalls, "first handler calls"), "");
+    EXPECT_EQ(CompareSequenceStart(BuildCalls, "the build"), "");
     // Activation reaches the window (WM_NCACTIVATE passes through the handler), WM_ACTIVATE never.
-    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated";
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated";
     PumpFor(100);
     EXPECT_LE(1, CountRecorded(WM_NCACTIVATE)) << DumpRecorded();
     EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
@@ -404,10 +417,10 @@ TEST(Activation, ActiveDialogAfterRealActivationAndDeactivation)
     OtherWindow = CreateOtherWindow();
     ShowWindow(OtherWindow, SW_SHOW);
     SetForegroundWindow(OtherWindow);
-    EXPECT_TRUE(PumpUntil(OtherWindowTookActivation, 3000));
+    EXPECT_TRUE(PumpUntil(OtherWindowTookActivation, HungDeadline));
     EXPECT_EQ(0, ActiveDialog);
     SetForegroundWindow(ClockWindow);
-    EXPECT_TRUE(PumpUntil(ClockWindowIsActive, 3000));
+    EXPECT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline));
     EXPECT_EQ(ClockWindow, ActiveDialog);
     EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
 }
@@ -440,6 +453,11 @@ const CloseCase CloseCases[] = {
     {"SC_CLOSE with low bits", SC_CLOSE | 0x000F},
 };
 
+int32_t ClockWindowIsGone()
+{
+    return !IsWindow(ClockWindow);
+}
+
 void ExpectClosedAndGone(HWND oldWindow)
 {
     EXPECT_EQ(0, RunFlag);
@@ -470,8 +488,7 @@ TEST(Close, AltF4ClosesThroughTheSystemCommand)
     HWND oldWindow = ClockWindow;
     // Alt+F4 as the keyboard delivers it: the default processing of WM_SYSKEYDOWN posts SC_CLOSE.
     PostMessageA(GetFocus() != 0 ? GetFocus() : oldWindow, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
-    for (int32_t step = 0; step < 10 && IsWindow(oldWindow); step++)
-        PumpStep(10);
+    EXPECT_TRUE(StepUntil(ClockWindowIsGone, HungDeadline));
     ExpectClosedAndGone(oldWindow);
     int32_t closes = 0;
     for (int32_t index = 0; index < RecordedCount; index++)
@@ -491,8 +508,14 @@ const ExpectedCall OutsideCloseCalls[] = {
 DWORD WINAPI SendCloseFromAnotherThread(void* window)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_NORMAL, HungDeadline, &result);
     return 0;
+}
+
+HANDLE SendingThread = 0;
+int32_t SendingThreadEnded()
+{
+    return WaitForSingleObject(SendingThread, 0) == WAIT_OBJECT_0;
 }
 
 TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
@@ -503,12 +526,10 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
         BuildActiveClockWindow();
         HWND window = ClockWindow;
         if (sent) {
-            HANDLE thread = CreateThread(NULL, 0, SendCloseFromAnotherThread, window, 0, NULL);
-            ASSERT_TRUE(thread != 0);
-            for (int32_t step = 0; step < 300 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; step++)
-                PumpStep(10);
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
-            CloseHandle(thread);
+            SendingThread = CreateThread(NULL, 0, SendCloseFromAnotherThread, window, 0, NULL);
+            ASSERT_TRUE(SendingThread != 0);
+            EXPECT_TRUE(StepUntil(SendingThreadEnded, HungDeadline));
+            CloseHandle(SendingThread);
         } else {
             PostMessageA(window, WM_CLOSE, 0, 0);
             PumpStep(10);
@@ -585,14 +606,14 @@ void DeactivateClockWindow()
     OtherWindow = CreateOtherWindow();
     ShowWindow(OtherWindow, SW_SHOW);
     SetForegroundWindow(OtherWindow);
-    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, 3000)) << "the other window was not activated";
+    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, HungDeadline)) << "the other window was not activated";
     PumpFor(50);
 }
 
 void ReactivateClockWindow()
 {
     SetForegroundWindow(ClockWindow);
-    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated again";
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated again";
     PumpFor(50);
 }
 
@@ -679,20 +700,30 @@ TEST(CreationFailure, BuildWithoutAWindowShowsNothing)
     EXPECT_EQ(0, ThreadWindowsShown);
 }
 
-const ExpectedCall HandlerCallsWithoutWindow[] = {
-    {TokenClock, WM_INITDIALOG, CheckParams, 0, 0},
-    {TokenClock, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
+// Every step runs with window 0, and the handler hears its two start calls with window 0.
+const ExpectedCall BuildCallsWithoutWindow[] = {
+    {0, CallCreateDialogWindow, CheckParams | CheckText, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0, "Quorvale"},
+    {0, CallAddSegmentBars, 0, 0, 0},
+    {0, CallGetModuleHandleA, CheckLParam, 0, 0},
+    {0, CallLoadIconA, CheckWParam | CheckText, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
+    {0, WM_SETICON, CheckParams, ICON_BIG, TokenIcon},
+    {0, CallInitSegmentBars, 0, 0, 0},
+    {0, CallShowModeless, CheckWParam | RunFlagWas1, ClockHandler, 0},
+    {0, WM_INITDIALOG, CheckParams, 0, 0},
+    {0, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
     {0, 0, 0, 0, 0},
 };
 
-TEST(CreationFailure, HandlerStillHearsItsTwoStartCallsWithWindowZero)
+TEST(CreationFailure, EveryStepRunsWithWindowZero)
 {
     ResetWindowLayer();
     RefuseDialogCreation();
-    BuildRecordedClockWindow();
+    StartCallRecording();
+    BuildClockWindow(0);
+    StopCallRecording();
     AllowDialogCreation();
     EXPECT_EQ(0, ClockWindow);
-    EXPECT_EQ(CompareSequence(HandlerCallsWithoutWindow, "build without a window"), "");
+    EXPECT_EQ(CompareSequence(BuildCallsWithoutWindow, "build without a window"), "");
 }
 
 TEST(CreationFailure, ClockMainReturns255)
