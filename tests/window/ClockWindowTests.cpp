@@ -546,6 +546,34 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
     }
 }
 
+// A WM_NCDESTROY that another program posts or sends to the window while it still has its bars
+// is not the window's end: the records stay, and with them the handler that a close needs.
+TEST(Close, ForeignNcDestroyKeepsTheRecordsAndTheClose)
+{
+    for (int32_t sent = 0; sent <= 1; sent++) {
+        SCOPED_TRACE(sent ? "sent" : "posted");
+        ResetWindowLayer();
+        BuildClockWindow(0);
+        HWND window = ClockWindow;
+        ASSERT_TRUE(IsWindow(window));
+        FlushMessages(50);
+        if (sent) {
+            SendMessageA(window, WM_NCDESTROY, 0, 0);
+        } else {
+            PostMessageA(window, WM_NCDESTROY, 0, 0);
+            PumpStep(10);
+        }
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(43, WindowRecordCount());
+        const WindowRecord* record = FindWindowRecord(window);
+        EXPECT_TRUE(record != 0 && record->Handler == ClockWindowProc) << "the handler is gone";
+        EXPECT_EQ(1, RunFlag);
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(0, PumpStep(10));
+        ExpectClosedAndGone(window);
+    }
+}
+
 // ---- DialogKeys ------------------------------------------------------------------------
 
 struct DialogKeyCase {
