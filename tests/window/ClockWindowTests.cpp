@@ -10,6 +10,7 @@
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
 #include "window/MessagePump.h"
+#include "window/SegmentBars.h"
 #include "window/WindowRecords.h"
 
 namespace {
@@ -156,6 +157,26 @@ TEST(DialogCreation, HiddenCaptionedAndRecorded)
     }
 }
 
+// Destroying one dialog releases its records and its bars', and no other's.
+TEST(DialogCreation, DestroyingOneDialogKeepsTheOthersRecords)
+{
+    ResetWindowLayer();
+    HWND first = CreateDialogWindow(0, "First", 0, 0, 100, 50, WS_POPUP | WS_CAPTION, 0);
+    HWND second = CreateDialogWindow(0, "Second", 0, 0, 100, 50, WS_POPUP | WS_CAPTION, 0);
+    ASSERT_TRUE(IsWindow(first) && IsWindow(second));
+    AddScrollBar(first, 2001, 0, 0, 10, 40, 0);
+    AddScrollBar(second, 2001, 0, 0, 10, 40, 0);
+    ASSERT_EQ(4, WindowRecordCount());
+    EXPECT_EQ(2, OpenDialogCount);
+    DestroyWindow(first);
+    EXPECT_EQ(1, OpenDialogCount);
+    EXPECT_EQ(2, WindowRecordCount());
+    EXPECT_TRUE(FindWindowRecord(second) != 0);
+    EXPECT_TRUE(FindWindowRecord(GetDlgItem(second, 2001)) != 0);
+    DestroyWindow(second);
+    EXPECT_EQ(0, WindowRecordCount());
+}
+
 // ---- Build -----------------------------------------------------------------------------
 
 TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
@@ -288,6 +309,22 @@ TEST(Build, BigIconIsTheResourcesLargeImage)
     EXPECT_TRUE(expected.Mask == actual.Mask) << "the mask differs from the 32 x 32 image's";
 }
 
+// The window and all its bars are painted before the build returns: nothing is left to paint.
+int32_t HasUpdateRegion(HWND window)
+{
+    return GetUpdateRect(window, NULL, FALSE) ? 1 : 0;
+}
+
+TEST(Build, PaintedBeforeItReturns)
+{
+    ResetWindowLayer();
+    BuildClockWindow(0);
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    EXPECT_EQ(0, HasUpdateRegion(ClockWindow));
+    for (HWND bar = GetWindow(ClockWindow, GW_CHILD); bar != 0; bar = GetWindow(bar, GW_HWNDNEXT))
+        EXPECT_EQ(0, HasUpdateRegion(bar)) << "bar " << GetDlgCtrlID(bar);
+}
+
 // Index of the first recorded message to window that satisfies the test, or -1.
 int32_t FindSent(HWND window, UINT message, UINT mask)
 {
@@ -372,6 +409,44 @@ TEST(HandlerCalls, BuildInOrderThenInitDialogAndSizeWhileHiddenAndNeverActivate)
     EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
     EXPECT_EQ(1, CountRecorded(WM_INITDIALOG)) << "the platform's WM_INITDIALOG must not reach the handler\n"
                                                << DumpRecorded();
+}
+
+struct ShowCase {
+    DWORD Style;
+    WPARAM SizeType;
+    int32_t Iconic, Zoomed;
+};
+
+// The show command follows the template's style; the handler hears it as WM_SIZE's size type.
+const ShowCase ShowCases[] = {
+    {WS_POPUP | WS_CAPTION, SIZE_RESTORED, 0, 0},
+    {WS_POPUP | WS_CAPTION | WS_MINIMIZE, SIZE_MINIMIZED, 1, 0},
+    {WS_POPUP | WS_CAPTION | WS_MAXIMIZE, SIZE_MAXIMIZED, 0, 1},
+};
+
+TEST(HandlerCalls, ShowModelessTellsTheSizeTypeAndShowsByTheStyle)
+{
+    for (const ShowCase& row : ShowCases) {
+        SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << row.Style);
+        ResetWindowLayer();
+        HWND dialog = CreateDialogWindow(0, "Shown", 10, 10, 100, 50, row.Style, 0);
+        ASSERT_TRUE(IsWindow(dialog));
+        SequenceWindow = dialog;
+        ShowModeless(dialog, RecordingHandler);
+        const ExpectedCall expected[] = {
+            {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
+            {TokenClock, WM_SIZE, CheckWParam | WhileHidden, row.SizeType, 0},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequenceStart(expected, "ShowModeless"), "");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(row.Iconic, IsIconic(dialog) ? 1 : 0);
+        EXPECT_EQ(row.Zoomed, IsZoomed(dialog) ? 1 : 0);
+        const WindowRecord* record = FindWindowRecord(dialog);
+        ASSERT_TRUE(record != 0);
+        EXPECT_TRUE(record->Handler == RecordingHandler);
+        DestroyWindow(dialog);
+    }
 }
 
 // ---- Activation ------------------------------------------------------------------------
