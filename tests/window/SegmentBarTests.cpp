@@ -126,6 +126,13 @@ TEST(BarLayout, ExactlyTheFortyTwoIdentifiers)
     ChildCount = 0;
     EnumChildWindows(ClockWindow, CountChild, 0);
     EXPECT_EQ(42, ChildCount);
+    // A new child goes below its siblings, so the chain from GW_CHILD is the creation order.
+    HWND bar = GetWindow(ClockWindow, GW_CHILD);
+    for (const BarPlace& place : BarPlaces) {
+        ASSERT_TRUE(bar != 0);
+        EXPECT_EQ(place.Id, GetDlgCtrlID(bar)) << "created out of order";
+        bar = GetWindow(bar, GW_HWNDNEXT);
+    }
 }
 
 TEST(BarLayout, StylesTextAndRecords)
@@ -138,6 +145,7 @@ TEST(BarLayout, StylesTextAndRecords)
         ASSERT_TRUE(bar != 0);
         EXPECT_EQ(place.Style, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
         EXPECT_EQ(0, GetWindowLongA(bar, GWL_EXSTYLE));
+        EXPECT_EQ(reinterpret_cast<LONG>(GetModuleHandleA(NULL)), GetWindowLongA(bar, GWL_HINSTANCE));
         char text[16] = "sentinel";
         EXPECT_EQ(0, GetWindowTextA(bar, text, sizeof text));
         EXPECT_STREQ("", text);
@@ -557,6 +565,61 @@ TEST(BarNotifications, ReachTheHandlerAndMoveNoThumb)
         EXPECT_EQ(CompareSequence(expected, row.Name), "");
         ExpectScrollInfoUnchanged(before);
     }
+}
+
+// The bars ask the window for their colours; none are set, so the layer leaves every control
+// colour request to the default processing and the system's colours.
+const UINT ColourMessages[] = {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT,      WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN,
+                               WM_CTLCOLORDLG,    WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC};
+
+TEST(BarNotifications, ColourRequestsAreLeftToTheSystem)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    HWND bar = GetDlgItem(ClockWindow, 1034);
+    HDC context = GetDC(bar);
+    for (UINT message : ColourMessages) {
+        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << message);
+        ClearRecorded();
+        EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, message, reinterpret_cast<WPARAM>(context),
+                                         reinterpret_cast<LPARAM>(bar)));
+        const ExpectedCall expected[] = {
+            {TokenClock, message, CheckLParam, 0, static_cast<intptr_t>(TokenBar | 1034)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, "colour request"), "");
+    }
+    ReleaseDC(bar, context);
+}
+
+// A control with a handler of its own takes its notifications before the window's handler.
+int32_t ControlHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordCall(window, message, wParam, lParam, 0);
+    return 1;
+}
+
+TEST(BarNotifications, ABarsOwnHandlerTakesItsNotification)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    HWND bar = GetDlgItem(ClockWindow, 1016);
+    WindowRecord* record = FindWindowRecord(bar);
+    ASSERT_TRUE(record != 0);
+    record->Handler = ControlHandler;
+    for (UINT message : {WM_VSCROLL, WM_HSCROLL}) {
+        SCOPED_TRACE(message == WM_VSCROLL ? "WM_VSCROLL" : "WM_HSCROLL");
+        ClearRecorded();
+        EXPECT_EQ(TRUE, LayerDialogProc(ClockWindow, message, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar)));
+        const ExpectedCall expected[] = {
+            {TokenBar | 1016, message, CheckParams, SB_LINEDOWN, static_cast<intptr_t>(TokenBar | 1016)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, "a bar with its own handler"), "");
+    }
+    record->Handler = 0;
 }
 
 struct KeyCase {
