@@ -449,6 +449,53 @@ TEST(HandlerCalls, ShowModelessTellsTheSizeTypeAndShowsByTheStyle)
     }
 }
 
+// A handler that takes a message ends its processing: its result is the dialog's, and becomes the
+// message result unless one was already set.
+int32_t TakingHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordCall(window, message, wParam, lParam, 0);
+    return 5;
+}
+
+struct TakenCase {
+    const char* Name;
+    UINT Message;
+    WPARAM WParam;
+    LONG ResultBefore;
+    LONG ResultAfter;
+};
+
+const TakenCase TakenCases[] = {
+    {"no result yet", WM_APP, 0, 0, 5},
+    {"a result already set", WM_APP, 0, 9, 9},
+    {"close command taken", WM_SYSCOMMAND, SC_CLOSE, 0, 5},
+};
+
+TEST(HandlerCalls, ANonzeroResultEndsTheProcessing)
+{
+    for (const TakenCase& row : TakenCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        HWND dialog = CreateDialogWindow(0, "Taken", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
+        ASSERT_TRUE(IsWindow(dialog));
+        WindowRecord* record = FindWindowRecord(dialog);
+        ASSERT_TRUE(record != 0);
+        record->Handler = TakingHandler;
+        SetWindowLongA(dialog, DWL_MSGRESULT, row.ResultBefore);
+        EXPECT_EQ(5, LayerDialogProc(dialog, row.Message, row.WParam, 0));
+        EXPECT_EQ(row.ResultAfter, GetWindowLongA(dialog, DWL_MSGRESULT));
+        EXPECT_TRUE(IsWindow(dialog)) << "the layer's own handling must not run";
+        SequenceWindow = dialog;
+        const ExpectedCall expected[] = {
+            {TokenClock, row.Message, CheckParams, row.WParam, 0},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        record->Handler = 0;   // a handler that took WM_NCDESTROY would keep the record
+        DestroyWindow(dialog);
+    }
+}
+
 // ---- Activation ------------------------------------------------------------------------
 
 struct ActivationCase {
@@ -619,6 +666,23 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
         EXPECT_EQ(43, WindowRecordCount());
         EXPECT_EQ(CompareSequence(OutsideCloseCalls, sent ? "sent WM_CLOSE" : "posted WM_CLOSE"), "");
     }
+}
+
+// Closing a dialog that has an owner gives the owner its input back.
+TEST(Close, SystemCloseEnablesTheOwner)
+{
+    ResetWindowLayer();
+    HWND owner = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(owner));
+    EnableWindow(owner, FALSE);
+    HWND dialog = CreateDialogWindow(owner, "Owned", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
+    ASSERT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(owner, GetWindow(dialog, GW_OWNER));
+    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0, PumpStep(10));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
 }
 
 // A WM_NCDESTROY that another program posts or sends to the window while it still has its bars
