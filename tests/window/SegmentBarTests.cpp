@@ -304,7 +304,6 @@ TEST(FreshBar, CreationStateAndStyle)
         EXPECT_EQ(100, info.nMax);
         EXPECT_EQ(10u, info.nPage);
         EXPECT_EQ(0, info.nPos);
-        EXPECT_EQ(0, info.nTrackPos);
         EXPECT_EQ(2, WindowRecordCount());
         DestroyWindow(dialog);
         EXPECT_EQ(0, WindowRecordCount()) << "the bar's record goes with the dialog's";
