@@ -496,6 +496,25 @@ TEST(HandlerCalls, ANonzeroResultEndsTheProcessing)
     }
 }
 
+// A window without a record still hears its two start calls, but is neither registered nor shown.
+TEST(HandlerCalls, ShowModelessShowsNoWindowWithoutARecord)
+{
+    ResetWindowLayer();
+    HWND window = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(window));
+    SequenceWindow = window;
+    ShowModeless(window, RecordingHandler);
+    const ExpectedCall expected[] = {
+        {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
+        {TokenClock, WM_SIZE, CheckWParam | WhileHidden, SIZE_RESTORED, 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_EQ(CompareSequence(expected, "ShowModeless without a record"), "");
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(0, WindowRecordCount());
+    DestroyWindow(window);
+}
+
 // ---- Activation ------------------------------------------------------------------------
 
 struct ActivationCase {
@@ -678,11 +697,27 @@ TEST(Close, SystemCloseEnablesTheOwner)
     HWND dialog = CreateDialogWindow(owner, "Owned", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
     ASSERT_TRUE(IsWindow(dialog));
     EXPECT_EQ(owner, GetWindow(dialog, GW_OWNER));
+    const WindowRecord* record = FindWindowRecord(dialog);
+    EXPECT_TRUE(record != 0 && record->Parent == owner) << "the record names the owner as the parent";
     PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(0, PumpStep(10));
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+// The close command closes a window of the layer whether or not it has a record.
+TEST(Close, SystemCloseWithoutARecordStillCloses)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    HWND oldWindow = ClockWindow;
+    ReleaseWindowRecords(oldWindow);
+    ASSERT_EQ(0, WindowRecordCount());
+    PostMessageA(oldWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0, PumpStep(10));
+    EXPECT_FALSE(IsWindow(oldWindow));
+    EXPECT_EQ(1, RunFlag) << "without its record the handler that clears RunFlag is not reached";
 }
 
 // A WM_NCDESTROY that another program posts or sends to the window while it still has its bars
