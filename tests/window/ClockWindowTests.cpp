@@ -177,6 +177,21 @@ TEST(DialogCreation, DestroyingOneDialogKeepsTheOthersRecords)
     EXPECT_EQ(0, WindowRecordCount());
 }
 
+// One record per window: a second one for the same window is refused.
+TEST(DialogCreation, OneRecordPerWindow)
+{
+    ResetWindowLayer();
+    HWND window = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_TRUE(AddWindowRecord(window, 0, 0, KindDialog) != 0);
+    EXPECT_TRUE(AddWindowRecord(window, 0, 0, KindDialog) == 0);
+    EXPECT_TRUE(AddWindowRecord(0, 0, 0, KindDialog) == 0);
+    EXPECT_EQ(1, WindowRecordCount());
+    ReleaseWindowRecords(window);
+    EXPECT_EQ(0, WindowRecordCount());
+    DestroyWindow(window);
+}
+
 // ---- Build -----------------------------------------------------------------------------
 
 TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
@@ -638,11 +653,11 @@ TEST(Close, AltF4ClosesThroughTheSystemCommand)
     EXPECT_EQ(1, closes) << DumpRecorded();
 }
 
-// A WM_CLOSE that does not come through the system command: the default dialog processing
-// answers it by posting WM_COMMAND IDCANCEL, which nothing acts on either.
+// A WM_CLOSE that does not come through the system command: the handler returns 0, so the default
+// dialog processing runs and answers it by posting WM_COMMAND IDCANCEL, which nothing acts on.
 const ExpectedCall OutsideCloseCalls[] = {
     {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
-    {TokenClock, WM_COMMAND, Optional | CheckParams | RunFlagWas0, IDCANCEL, 0},
+    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas0, IDCANCEL, 0},
     {0, 0, 0, 0, 0},
 };
 

@@ -118,7 +118,7 @@ struct RoutingCase {
 };
 
 // Offered to the dialog, Escape becomes IDCANCEL. Dispatched directly, a key reaches the window
-// as WM_KEYDOWN and, through TranslateMessage, as the WM_CHAR that the next step takes. Wine 8's
+// as WM_KEYDOWN and, through TranslateMessage before it, as the WM_CHAR that the next step takes. Wine 8's
 // IsDialogMessageA returns 0 for a destroyed window before it does anything else (not even the
 // message filter hooks see the message), so only the recorded call shows whether the step
 // offered the message to a dialog that is gone.
@@ -129,12 +129,12 @@ const ExpectedCall EscapeThroughTheDialog[] = {
     {0, 0, 0, 0, 0},
 };
 const ExpectedCall EscapeDispatched[] = {
-    {TokenClock, WM_KEYDOWN, CheckParams, VK_ESCAPE, 0x00010001},
+    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, VK_ESCAPE, 0x00010001},
     {TokenClock, WM_CHAR, CheckWParam, 0x1B, 0},
     {0, 0, 0, 0, 0},
 };
 const ExpectedCall LetterDispatched[] = {
-    {TokenClock, WM_KEYDOWN, CheckParams, 'A', 0x001E0001},
+    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, 'A', 0x001E0001},
     {TokenClock, WM_CHAR, CheckWParam, 'a', 0},
     {0, 0, 0, 0, 0},
 };

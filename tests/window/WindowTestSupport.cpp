@@ -45,6 +45,9 @@ static RecordedCall* AppendRecorded(HWND window, UINT message, WPARAM wParam, LP
     call->LParam = lParam;
     call->Visible = IsWindowVisible(window) ? 1 : 0;
     call->RunFlagSeen = RunFlag;
+    MSG pending;
+    if (message == WM_KEYDOWN)
+        call->CharQueued = PeekMessageA(&pending, NULL, WM_CHAR, WM_CHAR, PM_NOREMOVE) ? 1 : 0;
     return call;
 }
 
@@ -305,6 +308,8 @@ static std::string RecordedText(const RecordedCall& call)
     text += more;
     if (call.Text[0] != 0)
         text += std::string(" \"") + call.Text + "\"";
+    if (call.CharQueued)
+        text += " (WM_CHAR queued)";
     if (call.Message == SBM_SETSCROLLINFO) {
         std::snprintf(more, sizeof more, " info{size=%u mask=%u min=%d max=%d page=%u pos=%d}", call.Info.cbSize,
                       call.Info.fMask, call.Info.nMin, call.Info.nMax, call.Info.nPage, call.Info.nPos);
@@ -391,6 +396,8 @@ static int32_t Matches(const ExpectedCall& row, const RecordedCall& call)
     if ((row.Flags & CheckInfo) && !InfoMatches(row, call.Info))
         return 0;
     if ((row.Flags & CheckText) && std::strcmp(row.Text, call.Text) != 0)
+        return 0;
+    if ((row.Flags & CharQueued) && !call.CharQueued)
         return 0;
     return 1;
 }

@@ -19,8 +19,9 @@ struct RecordedCall {
     int32_t RunFlagSeen;   // RunFlag when the call came
     HWND FocusBefore;      // GetFocus() before the forwarded call, and after it
     HWND FocusAfter;
-    SCROLLINFO Info;   // a copy of the request, for SBM_SETSCROLLINFO
-    char Text[16];     // a text argument of a recorded call, cut short
+    int32_t CharQueued;   // for WM_KEYDOWN: a WM_CHAR was already in the queue when it came
+    SCROLLINFO Info;      // a copy of the request, for SBM_SETSCROLLINFO
+    char Text[16];        // a text argument of a recorded call, cut short
 };
 
 // Values of the window and parameter fields that stand for handles known only at run time.
@@ -54,6 +55,7 @@ enum ExpectFlag : uint32_t {
     CheckInfo = 64,    // SBM_SETSCROLLINFO: cbSize 28 and the fields that fMask names
     CheckCode = 128,   // LOWORD(wParam) only: a scroll code without its thumb position
     CheckText = 256,
+    CharQueued = 512,   // WM_KEYDOWN: its WM_CHAR was queued before it was dispatched
     CheckParams = CheckWParam | CheckLParam,
 };
 
