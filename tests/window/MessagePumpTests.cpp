@@ -118,10 +118,10 @@ struct RoutingCase {
 };
 
 // Offered to the dialog, Escape becomes IDCANCEL. Dispatched directly, a key reaches the window
-// as WM_KEYDOWN and, through TranslateMessage before it, as the WM_CHAR that the next step takes. Wine 8's
-// IsDialogMessageA returns 0 for a destroyed window before it does anything else (not even the
-// message filter hooks see the message), so only the recorded call shows whether the step
-// offered the message to a dialog that is gone.
+// as WM_KEYDOWN and, through TranslateMessage before the dispatch, as the WM_CHAR that the next
+// step takes. Wine 8's IsDialogMessageA returns 0 for a destroyed window before it does anything
+// else (a WH_MSGFILTER hook saw no MSGF_DIALOGBOX call for it, and one for the live dialog), so
+// only the recorded call shows whether the step offered the message to a dialog that is gone.
 const ExpectedCall EscapeThroughTheDialog[] = {
     {TokenClock, CallIsDialogMessageA, CheckParams, WM_KEYDOWN, VK_ESCAPE},
     {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
