@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "driver/ClockMain.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
 #include "window/MessagePump.h"
+#include "window/SegmentBars.h"
 #include "window/WindowRecords.h"
 
 namespace {
@@ -155,6 +157,41 @@ TEST(DialogCreation, HiddenCaptionedAndRecorded)
     }
 }
 
+// Destroying one dialog releases its records and its bars', and no other's.
+TEST(DialogCreation, DestroyingOneDialogKeepsTheOthersRecords)
+{
+    ResetWindowLayer();
+    HWND first = CreateDialogWindow(0, "First", 0, 0, 100, 50, WS_POPUP | WS_CAPTION, 0);
+    HWND second = CreateDialogWindow(0, "Second", 0, 0, 100, 50, WS_POPUP | WS_CAPTION, 0);
+    ASSERT_TRUE(IsWindow(first) && IsWindow(second));
+    AddScrollBar(first, 2001, 0, 0, 10, 40, 0);
+    AddScrollBar(second, 2001, 0, 0, 10, 40, 0);
+    ASSERT_EQ(4, WindowRecordCount());
+    EXPECT_EQ(2, OpenDialogCount);
+    DestroyWindow(first);
+    EXPECT_EQ(1, OpenDialogCount);
+    EXPECT_EQ(2, WindowRecordCount());
+    EXPECT_TRUE(FindWindowRecord(second) != 0);
+    EXPECT_TRUE(FindWindowRecord(GetDlgItem(second, 2001)) != 0);
+    DestroyWindow(second);
+    EXPECT_EQ(0, WindowRecordCount());
+}
+
+// One record per window: a second one for the same window is refused.
+TEST(DialogCreation, OneRecordPerWindow)
+{
+    ResetWindowLayer();
+    HWND window = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_TRUE(AddWindowRecord(window, 0, 0, KindDialog) != 0);
+    EXPECT_TRUE(AddWindowRecord(window, 0, 0, KindDialog) == 0);
+    EXPECT_TRUE(AddWindowRecord(0, 0, 0, KindDialog) == 0);
+    EXPECT_EQ(1, WindowRecordCount());
+    ReleaseWindowRecords(window);
+    EXPECT_EQ(0, WindowRecordCount());
+    DestroyWindow(window);
+}
+
 // ---- Build -----------------------------------------------------------------------------
 
 TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
@@ -207,8 +244,9 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_NE((work.left + work.right) / 2, (actual.left + actual.right) / 2) << "the window must not be centred";
 
-    // ICON_BIG, with whatever LoadIconA found: this test program carries no icon "0L", so none.
+    // ICON_BIG, the program's icon "0L", which this test program carries as the exe does.
     HICON icon = LoadIconA(GetModuleHandleA(NULL), "0L");
+    ASSERT_TRUE(icon != 0) << "the test program carries no icon \"0L\"";
     EXPECT_EQ(1, CountRecorded(WM_SETICON)) << DumpRecorded();
     for (int32_t index = 0; index < RecordedCount; index++) {
         const RecordedCall& call = Recorded[index];
@@ -220,6 +258,86 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
         EXPECT_EQ(0, call.Visible) << "the icon is set while the window is hidden";
     }
     EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(window, WM_GETICON, ICON_BIG, 0));
+}
+
+// The pixels of a bitmap as 32-bit values, top row first; empty when it cannot be read.
+std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int32_t* width, int32_t* height)
+{
+    BITMAP shape = {};
+    if (bitmap == 0 || GetObjectA(bitmap, sizeof shape, &shape) == 0)
+        return {};
+    *width = shape.bmWidth;
+    *height = shape.bmHeight;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = shape.bmWidth;
+    format.bmiHeader.biHeight = -shape.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(shape.bmWidth * shape.bmHeight));
+    HDC screen = GetDC(NULL);
+    int32_t rows =
+        GetDIBits(screen, bitmap, 0, static_cast<UINT>(shape.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(NULL, screen);
+    return rows == shape.bmHeight ? pixels : std::vector<DWORD>();
+}
+
+// The colour and mask pixels of an icon, with their sizes.
+struct IconImage {
+    int32_t ColourWidth = 0, ColourHeight = 0, MaskWidth = 0, MaskHeight = 0;
+    std::vector<DWORD> Colour, Mask;
+};
+
+IconImage ReadIcon(HICON icon)
+{
+    IconImage image;
+    ICONINFO info = {};
+    if (icon == 0 || !GetIconInfo(icon, &info))
+        return image;
+    image.Colour = BitmapPixels(info.hbmColor, &image.ColourWidth, &image.ColourHeight);
+    image.Mask = BitmapPixels(info.hbmMask, &image.MaskWidth, &image.MaskHeight);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return image;
+}
+
+// The window's big icon is the resource's 32 x 32 image, loaded here on its own.
+TEST(Build, BigIconIsTheResourcesLargeImage)
+{
+    ResetWindowLayer();
+    BuildClockWindow(0);
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    HICON shown = reinterpret_cast<HICON>(SendMessageA(ClockWindow, WM_GETICON, ICON_BIG, 0));
+    ASSERT_TRUE(shown != 0) << "the window has no big icon";
+    EXPECT_EQ(0, SendMessageA(ClockWindow, WM_GETICON, ICON_SMALL, 0)) << "no small icon is set";
+    HICON resource = static_cast<HICON>(LoadImageA(GetModuleHandleA(NULL), "0L", IMAGE_ICON, 32, 32, 0));
+    ASSERT_TRUE(resource != 0);
+    IconImage expected = ReadIcon(resource);
+    IconImage actual = ReadIcon(shown);
+    DestroyIcon(resource);
+    EXPECT_EQ(32, actual.ColourWidth);
+    EXPECT_EQ(32, actual.ColourHeight);
+    ASSERT_EQ(32u * 32u, expected.Colour.size());
+    EXPECT_TRUE(expected.Colour == actual.Colour) << "the colour pixels differ from the 32 x 32 image";
+    EXPECT_EQ(expected.MaskHeight, actual.MaskHeight);
+    EXPECT_TRUE(expected.Mask == actual.Mask) << "the mask differs from the 32 x 32 image's";
+}
+
+// The window and all its bars are painted before the build returns: nothing is left to paint.
+int32_t HasUpdateRegion(HWND window)
+{
+    return GetUpdateRect(window, NULL, FALSE) ? 1 : 0;
+}
+
+TEST(Build, PaintedBeforeItReturns)
+{
+    ResetWindowLayer();
+    BuildClockWindow(0);
+    ASSERT_TRUE(IsWindow(ClockWindow));
+    EXPECT_EQ(0, HasUpdateRegion(ClockWindow));
+    for (HWND bar = GetWindow(ClockWindow, GW_CHILD); bar != 0; bar = GetWindow(bar, GW_HWNDNEXT))
+        EXPECT_EQ(0, HasUpdateRegion(bar)) << "bar " << GetDlgCtrlID(bar);
 }
 
 // Index of the first recorded message to window that satisfies the test, or -1.
@@ -273,26 +391,143 @@ TEST(Build, StepsInOrderAndArmedBeforeShown)
 
 // ---- HandlerCalls ----------------------------------------------------------------------
 
-// ShowModeless calls the handler itself, twice, before the window is shown.
-const ExpectedCall FirstHandlerCalls[] = {
+const uintptr_t ClockHandler = reinterpret_cast<uintptr_t>(&ClockWindowProc);
+
+// BuildClockWindow's own calls in order, all while the window is hidden, RunFlag set just before
+// the window is shown; then the handler's first two calls, which ShowModeless makes itself.
+const ExpectedCall BuildCalls[] = {
+    {0, CallCreateDialogWindow, CheckParams | CheckText | RunFlagWas0, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0,
+     "Quorvale"},
+    {TokenClock, CallAddSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
+    {0, CallGetModuleHandleA, CheckLParam | RunFlagWas0, 0, 0},
+    {0, CallLoadIconA, CheckWParam | CheckText | RunFlagWas0, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
+    {TokenClock, WM_SETICON, CheckParams | WhileHidden | RunFlagWas0, ICON_BIG, TokenIcon},
+    {TokenClock, CallInitSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
+    {TokenClock, CallShowModeless, CheckWParam | WhileHidden | RunFlagWas1, ClockHandler, 0},
     {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden | RunFlagWas1, TokenClock, 0},
     {TokenClock, WM_SIZE, CheckParams | WhileHidden | RunFlagWas1, SIZE_RESTORED, TokenClientSize},
     {0, 0, 0, 0, 0},
 };
 
-TEST(HandlerCalls, FirstInitDialogAndSizeWhileHiddenAndNeverActivate)
+TEST(HandlerCalls, BuildInOrderThenInitDialogAndSizeWhileHiddenAndNeverActivate)
 {
     ResetWindowLayer();
-    BuildRecordedClockWindow();
+    StartCallRecording();
+    BuildClockWindow(0);
+    StopCallRecording();
     ASSERT_TRUE(IsWindow(ClockWindow));
-    EXPECT_EQ(CompareSequenceStart(FirstHandlerCalls, "first handler calls"), "");
+    EXPECT_EQ(CompareSequenceStart(BuildCalls, "the build"), "");
     // Activation reaches the window (WM_NCACTIVATE passes through the handler), WM_ACTIVATE never.
-    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated";
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated";
     PumpFor(100);
     EXPECT_LE(1, CountRecorded(WM_NCACTIVATE)) << DumpRecorded();
     EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
     EXPECT_EQ(1, CountRecorded(WM_INITDIALOG)) << "the platform's WM_INITDIALOG must not reach the handler\n"
                                                << DumpRecorded();
+}
+
+struct ShowCase {
+    DWORD Style;
+    WPARAM SizeType;
+    int32_t Iconic, Zoomed;
+};
+
+// The show command follows the template's style; the handler hears it as WM_SIZE's size type.
+const ShowCase ShowCases[] = {
+    {WS_POPUP | WS_CAPTION, SIZE_RESTORED, 0, 0},
+    {WS_POPUP | WS_CAPTION | WS_MINIMIZE, SIZE_MINIMIZED, 1, 0},
+    {WS_POPUP | WS_CAPTION | WS_MAXIMIZE, SIZE_MAXIMIZED, 0, 1},
+};
+
+TEST(HandlerCalls, ShowModelessTellsTheSizeTypeAndShowsByTheStyle)
+{
+    for (const ShowCase& row : ShowCases) {
+        SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << row.Style);
+        ResetWindowLayer();
+        HWND dialog = CreateDialogWindow(0, "Shown", 10, 10, 100, 50, row.Style, 0);
+        ASSERT_TRUE(IsWindow(dialog));
+        SequenceWindow = dialog;
+        ShowModeless(dialog, RecordingHandler);
+        const ExpectedCall expected[] = {
+            {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
+            {TokenClock, WM_SIZE, CheckWParam | WhileHidden, row.SizeType, 0},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequenceStart(expected, "ShowModeless"), "");
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(row.Iconic, IsIconic(dialog) ? 1 : 0);
+        EXPECT_EQ(row.Zoomed, IsZoomed(dialog) ? 1 : 0);
+        const WindowRecord* record = FindWindowRecord(dialog);
+        ASSERT_TRUE(record != 0);
+        EXPECT_TRUE(record->Handler == RecordingHandler);
+        DestroyWindow(dialog);
+    }
+}
+
+// A handler that takes a message ends its processing: its result is the dialog's, and becomes the
+// message result unless one was already set.
+int32_t TakingHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordCall(window, message, wParam, lParam, 0);
+    return 5;
+}
+
+struct TakenCase {
+    const char* Name;
+    UINT Message;
+    WPARAM WParam;
+    LONG ResultBefore;
+    LONG ResultAfter;
+};
+
+const TakenCase TakenCases[] = {
+    {"no result yet", WM_APP, 0, 0, 5},
+    {"a result already set", WM_APP, 0, 9, 9},
+    {"close command taken", WM_SYSCOMMAND, SC_CLOSE, 0, 5},
+};
+
+TEST(HandlerCalls, ANonzeroResultEndsTheProcessing)
+{
+    for (const TakenCase& row : TakenCases) {
+        SCOPED_TRACE(row.Name);
+        ResetWindowLayer();
+        HWND dialog = CreateDialogWindow(0, "Taken", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
+        ASSERT_TRUE(IsWindow(dialog));
+        WindowRecord* record = FindWindowRecord(dialog);
+        ASSERT_TRUE(record != 0);
+        record->Handler = TakingHandler;
+        SetWindowLongA(dialog, DWL_MSGRESULT, row.ResultBefore);
+        EXPECT_EQ(5, LayerDialogProc(dialog, row.Message, row.WParam, 0));
+        EXPECT_EQ(row.ResultAfter, GetWindowLongA(dialog, DWL_MSGRESULT));
+        EXPECT_TRUE(IsWindow(dialog)) << "the layer's own handling must not run";
+        SequenceWindow = dialog;
+        const ExpectedCall expected[] = {
+            {TokenClock, row.Message, CheckParams, row.WParam, 0},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        record->Handler = 0;   // a handler that took WM_NCDESTROY would keep the record
+        DestroyWindow(dialog);
+    }
+}
+
+// A window without a record still hears its two start calls, but is neither registered nor shown.
+TEST(HandlerCalls, ShowModelessShowsNoWindowWithoutARecord)
+{
+    ResetWindowLayer();
+    HWND window = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(window));
+    SequenceWindow = window;
+    ShowModeless(window, RecordingHandler);
+    const ExpectedCall expected[] = {
+        {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
+        {TokenClock, WM_SIZE, CheckWParam | WhileHidden, SIZE_RESTORED, 0},
+        {0, 0, 0, 0, 0},
+    };
+    EXPECT_EQ(CompareSequence(expected, "ShowModeless without a record"), "");
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(0, WindowRecordCount());
+    DestroyWindow(window);
 }
 
 // ---- Activation ------------------------------------------------------------------------
@@ -338,10 +573,10 @@ TEST(Activation, ActiveDialogAfterRealActivationAndDeactivation)
     OtherWindow = CreateOtherWindow();
     ShowWindow(OtherWindow, SW_SHOW);
     SetForegroundWindow(OtherWindow);
-    EXPECT_TRUE(PumpUntil(OtherWindowTookActivation, 3000));
+    EXPECT_TRUE(PumpUntil(OtherWindowTookActivation, HungDeadline));
     EXPECT_EQ(0, ActiveDialog);
     SetForegroundWindow(ClockWindow);
-    EXPECT_TRUE(PumpUntil(ClockWindowIsActive, 3000));
+    EXPECT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline));
     EXPECT_EQ(ClockWindow, ActiveDialog);
     EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
 }
@@ -374,6 +609,11 @@ const CloseCase CloseCases[] = {
     {"SC_CLOSE with low bits", SC_CLOSE | 0x000F},
 };
 
+int32_t ClockWindowIsGone()
+{
+    return !IsWindow(ClockWindow);
+}
+
 void ExpectClosedAndGone(HWND oldWindow)
 {
     EXPECT_EQ(0, RunFlag);
@@ -404,8 +644,7 @@ TEST(Close, AltF4ClosesThroughTheSystemCommand)
     HWND oldWindow = ClockWindow;
     // Alt+F4 as the keyboard delivers it: the default processing of WM_SYSKEYDOWN posts SC_CLOSE.
     PostMessageA(GetFocus() != 0 ? GetFocus() : oldWindow, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
-    for (int32_t step = 0; step < 10 && IsWindow(oldWindow); step++)
-        PumpStep(10);
+    EXPECT_TRUE(StepUntil(ClockWindowIsGone, HungDeadline));
     ExpectClosedAndGone(oldWindow);
     int32_t closes = 0;
     for (int32_t index = 0; index < RecordedCount; index++)
@@ -414,19 +653,25 @@ TEST(Close, AltF4ClosesThroughTheSystemCommand)
     EXPECT_EQ(1, closes) << DumpRecorded();
 }
 
-// A WM_CLOSE that does not come through the system command: the default dialog processing
-// answers it by posting WM_COMMAND IDCANCEL, which nothing acts on either.
+// A WM_CLOSE that does not come through the system command: the handler returns 0, so the default
+// dialog processing runs and answers it by posting WM_COMMAND IDCANCEL, which nothing acts on.
 const ExpectedCall OutsideCloseCalls[] = {
     {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
-    {TokenClock, WM_COMMAND, Optional | CheckParams | RunFlagWas0, IDCANCEL, 0},
+    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas0, IDCANCEL, 0},
     {0, 0, 0, 0, 0},
 };
 
 DWORD WINAPI SendCloseFromAnotherThread(void* window)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &result);
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_NORMAL, HungDeadline, &result);
     return 0;
+}
+
+HANDLE SendingThread = 0;
+int32_t SendingThreadEnded()
+{
+    return WaitForSingleObject(SendingThread, 0) == WAIT_OBJECT_0;
 }
 
 TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
@@ -437,12 +682,10 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
         BuildActiveClockWindow();
         HWND window = ClockWindow;
         if (sent) {
-            HANDLE thread = CreateThread(NULL, 0, SendCloseFromAnotherThread, window, 0, NULL);
-            ASSERT_TRUE(thread != 0);
-            for (int32_t step = 0; step < 300 && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0; step++)
-                PumpStep(10);
-            EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 0));
-            CloseHandle(thread);
+            SendingThread = CreateThread(NULL, 0, SendCloseFromAnotherThread, window, 0, NULL);
+            ASSERT_TRUE(SendingThread != 0);
+            EXPECT_TRUE(StepUntil(SendingThreadEnded, HungDeadline));
+            CloseHandle(SendingThread);
         } else {
             PostMessageA(window, WM_CLOSE, 0, 0);
             PumpStep(10);
@@ -456,6 +699,67 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
         EXPECT_EQ(1, OpenDialogCount);
         EXPECT_EQ(43, WindowRecordCount());
         EXPECT_EQ(CompareSequence(OutsideCloseCalls, sent ? "sent WM_CLOSE" : "posted WM_CLOSE"), "");
+    }
+}
+
+// Closing a dialog that has an owner gives the owner its input back.
+TEST(Close, SystemCloseEnablesTheOwner)
+{
+    ResetWindowLayer();
+    HWND owner = CreateOtherWindow();
+    ASSERT_TRUE(IsWindow(owner));
+    EnableWindow(owner, FALSE);
+    HWND dialog = CreateDialogWindow(owner, "Owned", 10, 10, 100, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0);
+    ASSERT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(owner, GetWindow(dialog, GW_OWNER));
+    const WindowRecord* record = FindWindowRecord(dialog);
+    EXPECT_TRUE(record != 0 && record->Parent == owner) << "the record names the owner as the parent";
+    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0, PumpStep(10));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+// The close command closes a window of the layer whether or not it has a record.
+TEST(Close, SystemCloseWithoutARecordStillCloses)
+{
+    ResetWindowLayer();
+    BuildActiveClockWindow();
+    HWND oldWindow = ClockWindow;
+    ReleaseWindowRecords(oldWindow);
+    ASSERT_EQ(0, WindowRecordCount());
+    PostMessageA(oldWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(0, PumpStep(10));
+    EXPECT_FALSE(IsWindow(oldWindow));
+    EXPECT_EQ(1, RunFlag) << "without its record the handler that clears RunFlag is not reached";
+}
+
+// A WM_NCDESTROY that another program posts or sends to the window while it still has its bars
+// is not the window's end: the records stay, and with them the handler that a close needs.
+TEST(Close, ForeignNcDestroyKeepsTheRecordsAndTheClose)
+{
+    for (int32_t sent = 0; sent <= 1; sent++) {
+        SCOPED_TRACE(sent ? "sent" : "posted");
+        ResetWindowLayer();
+        BuildClockWindow(0);
+        HWND window = ClockWindow;
+        ASSERT_TRUE(IsWindow(window));
+        FlushMessages(50);
+        if (sent) {
+            SendMessageA(window, WM_NCDESTROY, 0, 0);
+        } else {
+            PostMessageA(window, WM_NCDESTROY, 0, 0);
+            PumpStep(10);
+        }
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(43, WindowRecordCount());
+        const WindowRecord* record = FindWindowRecord(window);
+        EXPECT_TRUE(record != 0 && record->Handler == ClockWindowProc) << "the handler is gone";
+        EXPECT_EQ(1, RunFlag);
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(0, PumpStep(10));
+        ExpectClosedAndGone(window);
     }
 }
 
@@ -519,14 +823,14 @@ void DeactivateClockWindow()
     OtherWindow = CreateOtherWindow();
     ShowWindow(OtherWindow, SW_SHOW);
     SetForegroundWindow(OtherWindow);
-    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, 3000)) << "the other window was not activated";
+    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, HungDeadline)) << "the other window was not activated";
     PumpFor(50);
 }
 
 void ReactivateClockWindow()
 {
     SetForegroundWindow(ClockWindow);
-    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated again";
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated again";
     PumpFor(50);
 }
 
@@ -613,20 +917,30 @@ TEST(CreationFailure, BuildWithoutAWindowShowsNothing)
     EXPECT_EQ(0, ThreadWindowsShown);
 }
 
-const ExpectedCall HandlerCallsWithoutWindow[] = {
-    {TokenClock, WM_INITDIALOG, CheckParams, 0, 0},
-    {TokenClock, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
+// Every step runs with window 0, and the handler hears its two start calls with window 0.
+const ExpectedCall BuildCallsWithoutWindow[] = {
+    {0, CallCreateDialogWindow, CheckParams | CheckText, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0, "Quorvale"},
+    {0, CallAddSegmentBars, 0, 0, 0},
+    {0, CallGetModuleHandleA, CheckLParam, 0, 0},
+    {0, CallLoadIconA, CheckWParam | CheckText, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
+    {0, WM_SETICON, CheckParams, ICON_BIG, TokenIcon},
+    {0, CallInitSegmentBars, 0, 0, 0},
+    {0, CallShowModeless, CheckWParam | RunFlagWas1, ClockHandler, 0},
+    {0, WM_INITDIALOG, CheckParams, 0, 0},
+    {0, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
     {0, 0, 0, 0, 0},
 };
 
-TEST(CreationFailure, HandlerStillHearsItsTwoStartCallsWithWindowZero)
+TEST(CreationFailure, EveryStepRunsWithWindowZero)
 {
     ResetWindowLayer();
     RefuseDialogCreation();
-    BuildRecordedClockWindow();
+    StartCallRecording();
+    BuildClockWindow(0);
+    StopCallRecording();
     AllowDialogCreation();
     EXPECT_EQ(0, ClockWindow);
-    EXPECT_EQ(CompareSequence(HandlerCallsWithoutWindow, "build without a window"), "");
+    EXPECT_EQ(CompareSequence(BuildCallsWithoutWindow, "build without a window"), "");
 }
 
 TEST(CreationFailure, ClockMainReturns255)

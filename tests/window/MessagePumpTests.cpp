@@ -9,13 +9,21 @@
 
 namespace {
 
-// Generous bounds around a sleep of SleepTime under Wine, far apart from a step without one.
-enum { SleepTime = 300, ShortestSleep = 280, LongestSleep = 600, LongestBusyStep = 120 };
+// A step that must not sleep is given a sleep time that no load comes near, so that "did not
+// sleep" lies far below it; a step that must sleep once is given a long one, so that "once"
+// lies far from "not at all" and from "twice" however late the thread wakes.
+enum {
+    NoSleepTime = 20000,   // must not be slept
+    NoSleepLimit = 10000,
+    SleepTime = 2000,   // must be slept once
+    ShortestSleep = 1900,
+    LongestSleep = 2 * SleepTime,
+};
 
-double TimedPumpStep(int32_t* result)
+double TimedPumpStep(int32_t milliseconds, int32_t* result)
 {
     LARGE_INTEGER start = ReadCounter();
-    *result = PumpStep(SleepTime);
+    *result = PumpStep(milliseconds);
     return MillisecondsSince(start);
 }
 
@@ -24,7 +32,7 @@ TEST(Pump, EmptyQueueSleepsOnceAndReturnsTheDialogCount)
     ResetWindowLayer();
     BuildActiveClockWindow();
     int32_t result = -1;
-    double elapsed = TimedPumpStep(&result);
+    double elapsed = TimedPumpStep(SleepTime, &result);
     EXPECT_EQ(1, result);
     EXPECT_GE(elapsed, ShortestSleep);
     EXPECT_LT(elapsed, LongestSleep) << "one sleep, not two";
@@ -36,7 +44,7 @@ TEST(Pump, EmptyQueueWithoutWindowReturns0)
     ResetWindowLayer();
     FlushMessages(50);
     int32_t result = -1;
-    double elapsed = TimedPumpStep(&result);
+    double elapsed = TimedPumpStep(SleepTime, &result);
     EXPECT_EQ(0, result);
     EXPECT_GE(elapsed, ShortestSleep);
     EXPECT_LT(elapsed, LongestSleep);
@@ -52,9 +60,9 @@ void ExpectOneMessagePerCall()
     for (UINT message : QueuedMessages) {
         SCOPED_TRACE(testing::Message() << "call " << call + 1);
         int32_t result = -1;
-        double elapsed = TimedPumpStep(&result);
+        double elapsed = TimedPumpStep(NoSleepTime, &result);
         EXPECT_EQ(1, result);
-        EXPECT_LT(elapsed, LongestBusyStep) << "a call that handles a message does not sleep";
+        ASSERT_LT(elapsed, NoSleepLimit) << "a call that handles a message does not sleep";
         ASSERT_EQ(1, RecordedCount) << "one message per call\n" << DumpRecorded();
         EXPECT_EQ(message, Recorded[0].Message);
         EXPECT_EQ(static_cast<WPARAM>(message - WM_APP), Recorded[0].WParam);
@@ -62,7 +70,7 @@ void ExpectOneMessagePerCall()
         call++;
     }
     int32_t result = -1;
-    double elapsed = TimedPumpStep(&result);
+    double elapsed = TimedPumpStep(SleepTime, &result);
     EXPECT_EQ(1, result);
     EXPECT_GE(elapsed, ShortestSleep) << "the fourth call finds the queue empty";
     EXPECT_EQ(0, RecordedCount) << DumpRecorded();
@@ -88,9 +96,9 @@ TEST(Pump, QuitIsRemovedAndChangesNothing)
     BuildActiveClockWindow();
     PostQuitMessage(3);
     int32_t result = -1;
-    double elapsed = TimedPumpStep(&result);
+    double elapsed = TimedPumpStep(NoSleepTime, &result);
     EXPECT_EQ(1, result);
-    EXPECT_LT(elapsed, LongestBusyStep) << "WM_QUIT is taken like any other message";
+    EXPECT_LT(elapsed, NoSleepLimit) << "WM_QUIT is taken like any other message";
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "WM_QUIT must be removed";
     EXPECT_EQ(1, RunFlag);
@@ -98,22 +106,44 @@ TEST(Pump, QuitIsRemovedAndChangesNothing)
     EXPECT_TRUE(IsWindowVisible(ClockWindow));
     EXPECT_EQ(1, OpenDialogCount);
     EXPECT_EQ(0, RecordedCount) << DumpRecorded();
-    elapsed = TimedPumpStep(&result);
+    elapsed = TimedPumpStep(SleepTime, &result);
     EXPECT_GE(elapsed, ShortestSleep);
 }
 
-// Escape posted to the clock window: through IsDialogMessageA it becomes IDCANCEL; dispatched
-// directly it reaches the window as WM_KEYDOWN.
 struct RoutingCase {
     const char* Name;
     int32_t ActiveDialogKind;   // 1 ClockWindow, 0 none, 2 a window that no longer exists
-    UINT Seen;
+    WPARAM Key;
+    const ExpectedCall* Calls;
+};
+
+// Offered to the dialog, Escape becomes IDCANCEL. Dispatched directly, a key reaches the window
+// as WM_KEYDOWN and, through TranslateMessage before the dispatch, as the WM_CHAR that the next
+// step takes. Wine 8's IsDialogMessageA returns 0 for a destroyed window before it does anything
+// else (a WH_MSGFILTER hook saw no MSGF_DIALOGBOX call for it, and one for the live dialog), so
+// only the recorded call shows whether the step offered the message to a dialog that is gone.
+const ExpectedCall EscapeThroughTheDialog[] = {
+    {TokenClock, CallIsDialogMessageA, CheckParams, WM_KEYDOWN, VK_ESCAPE},
+    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
+    {TokenClock, WM_COMMAND, CheckParams, IDCANCEL, 0},
+    {0, 0, 0, 0, 0},
+};
+const ExpectedCall EscapeDispatched[] = {
+    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, VK_ESCAPE, 0x00010001},
+    {TokenClock, WM_CHAR, CheckWParam, 0x1B, 0},
+    {0, 0, 0, 0, 0},
+};
+const ExpectedCall LetterDispatched[] = {
+    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, 'A', 0x001E0001},
+    {TokenClock, WM_CHAR, CheckWParam, 'a', 0},
+    {0, 0, 0, 0, 0},
 };
 
 const RoutingCase RoutingCases[] = {
-    {"active dialog is the clock window", 1, WM_COMMAND},
-    {"no active dialog", 0, WM_KEYDOWN},
-    {"active dialog gone", 2, WM_KEYDOWN},
+    {"active dialog is the clock window", 1, VK_ESCAPE, EscapeThroughTheDialog},
+    {"no active dialog", 0, VK_ESCAPE, EscapeDispatched},
+    {"active dialog gone", 2, VK_ESCAPE, EscapeDispatched},
+    {"letter, no active dialog", 0, 'A', LetterDispatched},
 };
 
 TEST(Pump, KeyRoutedByTheActiveDialog)
@@ -126,20 +156,28 @@ TEST(Pump, KeyRoutedByTheActiveDialog)
         DestroyWindow(gone);
         FlushMessages(20);
         ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : HWND(0);
-        PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
+        PostMessageA(ClockWindow, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
+        StartCallRecording();
         PumpStep(10);
-        EXPECT_EQ(1, CountRecorded(row.Seen)) << DumpRecorded();
-        EXPECT_EQ(row.Seen == WM_COMMAND ? 0 : 1, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
-        EXPECT_EQ(row.Seen == WM_COMMAND ? 1 : 0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+        PumpStep(10);   // whatever the first step left in the queue
+        StopCallRecording();
+        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
         EXPECT_EQ(1, RunFlag);
         EXPECT_TRUE(IsWindow(ClockWindow));
     }
 }
 
+// A message sent from another thread waits for this thread; looking does not take it.
+int32_t SendIsWaiting()
+{
+    return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+}
+
 DWORD WINAPI SendActivation(void* window)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(static_cast<HWND>(window), WM_ACTIVATE, WA_ACTIVE, 0, SMTO_NORMAL, 5000, &result);
+    SendMessageTimeoutA(static_cast<HWND>(window), WM_ACTIVATE, WA_ACTIVE, 0, SMTO_NORMAL, HungDeadline, &result);
     return 0;
 }
 
@@ -153,9 +191,9 @@ TEST(Pump, ActivationDuringThePeekRoutesFromTheNextCall)
     PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     HANDLE thread = CreateThread(NULL, 0, SendActivation, ClockWindow, 0, NULL);
     ASSERT_TRUE(thread != 0);
-    Sleep(200);   // the other thread is now waiting in its SendMessageTimeoutA
+    EXPECT_TRUE(WaitUntil(SendIsWaiting, HungDeadline)) << "the other thread's message did not come";
     PumpStep(10);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 2000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, HungDeadline));
     CloseHandle(thread);
     EXPECT_EQ(ClockWindow, ActiveDialog);
     EXPECT_EQ(1, CountRecorded(WM_KEYDOWN)) << DumpRecorded();

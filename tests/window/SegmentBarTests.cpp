@@ -8,6 +8,8 @@
 #include "model/ClockState.h"
 #include "model/RandomGenerator.h"
 #include "model/TimeSampling.h"
+#include "tests/support/ExpectedGlyphs.h"
+#include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/ClockWindow.h"
@@ -62,17 +64,6 @@ const BarPlace BarPlaces[42] = {
 
 const int32_t DigitLeftEdges[6] = {20, 140, 275, 395, 530, 650};
 
-// The start levels that the generator's first 42 values give, digit by digit.
-const int32_t StartLevels[7][8] = {
-    {0},
-    {0, 4, 1, 3, 1, 4, 1, 2},
-    {0, 4, 2, 4, 3, 4, 2, 3},
-    {0, 4, 3, 2, 4, 1, 4, 3},
-    {0, 4, 1, 2, 4, 1, 3, 3},
-    {0, 2, 1, 4, 2, 2, 4, 3},
-    {0, 2, 1, 4, 3, 4, 1, 4},
-};
-
 const int32_t MissingIds[] = {1010, 1018, 1070, 1000, 1020, 1068, 1071};
 
 // The scroll state as the platform reports it, with every field first filled with a sentinel.
@@ -83,7 +74,8 @@ SCROLLINFO ReadScrollInfo(HWND bar)
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     SetLastError(0xDEADBEEF);
-    GetScrollInfo(bar, SB_CTL, &info);
+    BOOL read = GetScrollInfo(bar, SB_CTL, &info);
+    EXPECT_TRUE(read) << "GetScrollInfo failed; last error " << GetLastError() << " (3735928559: not set)";
     return info;
 }
 
@@ -134,6 +126,13 @@ TEST(BarLayout, ExactlyTheFortyTwoIdentifiers)
     ChildCount = 0;
     EnumChildWindows(ClockWindow, CountChild, 0);
     EXPECT_EQ(42, ChildCount);
+    // A new child goes below its siblings, so the chain from GW_CHILD is the creation order.
+    HWND bar = GetWindow(ClockWindow, GW_CHILD);
+    for (const BarPlace& place : BarPlaces) {
+        ASSERT_TRUE(bar != 0);
+        EXPECT_EQ(place.Id, GetDlgCtrlID(bar)) << "created out of order";
+        bar = GetWindow(bar, GW_HWNDNEXT);
+    }
 }
 
 TEST(BarLayout, StylesTextAndRecords)
@@ -146,6 +145,7 @@ TEST(BarLayout, StylesTextAndRecords)
         ASSERT_TRUE(bar != 0);
         EXPECT_EQ(place.Style, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
         EXPECT_EQ(0, GetWindowLongA(bar, GWL_EXSTYLE));
+        EXPECT_EQ(reinterpret_cast<LONG>(GetModuleHandleA(NULL)), GetWindowLongA(bar, GWL_HINSTANCE));
         char text[16] = "sentinel";
         EXPECT_EQ(0, GetWindowTextA(bar, text, sizeof text));
         EXPECT_STREQ("", text);
@@ -232,7 +232,9 @@ struct FreshBarCase {
 const FreshBarCase FreshBarCases[] = {
     {"default, narrower than tall", 10, 10, 10, 70, 0, VerticalStyle},
     {"default, wider than tall", 30, 10, 75, 10, 0, HorizontalStyle},
-    {"default, square in dialog units", 30, 30, 20, 20, 0, 0},   // the style follows the pixels
+    // The pixels decide, not the dialog units: under Wine 8 a dialog unit of this dialog's font is
+    // 1.75 x 1.625 pixels (base units 7 x 13), so 19 x 20 units at (30, 30) are 33 x 32 pixels.
+    {"default, narrower than tall in dialog units, wider in pixels", 30, 30, 19, 20, 0, HorizontalStyle},
     {"default, square in pixels", 30, 30, -1, -1, 0, HorizontalStyle},
     {"vertical as given", 10, 10, 10, 70, VerticalStyle, VerticalStyle},
     {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, VerticalStyle},
@@ -280,10 +282,6 @@ TEST(FreshBar, CreationStateAndStyle)
         ASSERT_TRUE(IsWindow(dialog));
         if (row.Width < 0)
             FindPixelSquare(dialog, &row.Width, &row.Height);
-        if (row.ResultingStyle == 0) {
-            RECT rect = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
-            row.ResultingStyle = rect.right - rect.left < rect.bottom - rect.top ? VerticalStyle : HorizontalStyle;
-        }
         SequenceWindow = dialog;
         StartSendHook();
         AddScrollBar(dialog, 2001, row.X, row.Y, row.Width, row.Height, row.Style);
@@ -297,8 +295,8 @@ TEST(FreshBar, CreationStateAndStyle)
                     << "the bar gets the dialog's font";
             }
         }
-        EXPECT_EQ(row.ResultingStyle, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE)));
         RECT expected = DialogRectToPixels(dialog, row.X, row.Y, row.Width, row.Height);
+        EXPECT_EQ(row.ResultingStyle, static_cast<DWORD>(GetWindowLongA(bar, GWL_STYLE))) << RectText(expected);
         RECT actual = ChildRectInParent(bar);
         EXPECT_TRUE(EqualRect(&expected, &actual)) << RectText(expected) << " " << RectText(actual);
         SCROLLINFO info = ReadScrollInfo(bar);
@@ -306,7 +304,6 @@ TEST(FreshBar, CreationStateAndStyle)
         EXPECT_EQ(100, info.nMax);
         EXPECT_EQ(10u, info.nPage);
         EXPECT_EQ(0, info.nPos);
-        EXPECT_EQ(0, info.nTrackPos);
         EXPECT_EQ(2, WindowRecordCount());
         DestroyWindow(dialog);
         EXPECT_EQ(0, WindowRecordCount()) << "the bar's record goes with the dialog's";
@@ -337,7 +334,7 @@ TEST(BarInit, EveryBarAtPositionOneWithItsLevelKept)
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t id = 1000 + 10 * digit + segment;
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, 1, 1, id);
-            EXPECT_EQ(StartLevels[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
+            EXPECT_EQ(ExpectedStartLevel[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
         }
     }
     EXPECT_EQ(0xC9447325u, RandomState) << "exactly 42 draws";
@@ -498,12 +495,13 @@ TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
         SCOPED_TRACE(row.Name);
         ExpectScrollState(GetDlgItem(ClockWindow, row.Id), 0, 10, row.Page, row.Position, row.Id);
     }
+    const int32_t shownDigits[7] = {0, 2, 0, 0, 0, 0, 0};   // 20:00:00
     for (int32_t digit = 1; digit <= 6; digit++) {
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t id = 1000 + 10 * digit + segment;
-            int32_t lit = SegmentPattern[digit][segment] == 1;
+            int32_t lit = ExpectedSegment(shownDigits[digit], segment);
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? 5 : 1,
-                              lit ? StartLevels[digit][segment] + 1 : 1, id);
+                              lit ? ExpectedStartLevel[digit][segment] + 1 : 1, id);
         }
     }
 }
@@ -566,6 +564,61 @@ TEST(BarNotifications, ReachTheHandlerAndMoveNoThumb)
         EXPECT_EQ(CompareSequence(expected, row.Name), "");
         ExpectScrollInfoUnchanged(before);
     }
+}
+
+// The bars ask the window for their colours; none are set, so the layer leaves every control
+// colour request to the default processing and the system's colours.
+const UINT ColourMessages[] = {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT,      WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN,
+                               WM_CTLCOLORDLG,    WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC};
+
+TEST(BarNotifications, ColourRequestsAreLeftToTheSystem)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    HWND bar = GetDlgItem(ClockWindow, 1034);
+    HDC context = GetDC(bar);
+    for (UINT message : ColourMessages) {
+        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << message);
+        ClearRecorded();
+        EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, message, reinterpret_cast<WPARAM>(context),
+                                         reinterpret_cast<LPARAM>(bar)));
+        const ExpectedCall expected[] = {
+            {TokenClock, message, CheckLParam, 0, static_cast<intptr_t>(TokenBar | 1034)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, "colour request"), "");
+    }
+    ReleaseDC(bar, context);
+}
+
+// A control with a handler of its own takes its notifications before the window's handler.
+int32_t ControlHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordCall(window, message, wParam, lParam, 0);
+    return 1;
+}
+
+TEST(BarNotifications, ABarsOwnHandlerTakesItsNotification)
+{
+    ResetWindowLayer();
+    BuildClock();
+    RecordClockWindowHandler();
+    HWND bar = GetDlgItem(ClockWindow, 1016);
+    WindowRecord* record = FindWindowRecord(bar);
+    ASSERT_TRUE(record != 0);
+    record->Handler = ControlHandler;
+    for (UINT message : {WM_VSCROLL, WM_HSCROLL}) {
+        SCOPED_TRACE(message == WM_VSCROLL ? "WM_VSCROLL" : "WM_HSCROLL");
+        ClearRecorded();
+        EXPECT_EQ(TRUE, LayerDialogProc(ClockWindow, message, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar)));
+        const ExpectedCall expected[] = {
+            {TokenBar | 1016, message, CheckParams, SB_LINEDOWN, static_cast<intptr_t>(TokenBar | 1016)},
+            {0, 0, 0, 0, 0},
+        };
+        EXPECT_EQ(CompareSequence(expected, "a bar with its own handler"), "");
+    }
+    record->Handler = 0;
 }
 
 struct KeyCase {

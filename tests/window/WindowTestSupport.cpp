@@ -12,6 +12,7 @@
 #include "model/RandomGenerator.h"
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
+#include "window/MessagePump.h"
 #include "window/SegmentBars.h"
 #include "window/SegmentDisplay.h"
 #include "window/WindowRecords.h"
@@ -44,6 +45,9 @@ static RecordedCall* AppendRecorded(HWND window, UINT message, WPARAM wParam, LP
     call->LParam = lParam;
     call->Visible = IsWindowVisible(window) ? 1 : 0;
     call->RunFlagSeen = RunFlag;
+    MSG pending;
+    if (message == WM_KEYDOWN)
+        call->CharQueued = PeekMessageA(&pending, NULL, WM_CHAR, WM_CHAR, PM_NOREMOVE) ? 1 : 0;
     return call;
 }
 
@@ -111,14 +115,12 @@ void RecordClockWindowHandler()
     record->Handler = RecordingHandler;
 }
 
-void BuildRecordedClockWindow()
+RecordedCall* RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text)
 {
-    ClockWindow = CreateDialogWindow(0, "Quorvale", ClockX, ClockY, ClockWidth, ClockHeight, ClockStyle, ClockExStyle);
-    AddSegmentBars(ClockWindow);
-    SendMessageA(ClockWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconA(GetModuleHandleA(NULL), "0L")));
-    InitSegmentBars();
-    RunFlag = 1;
-    ShowModeless(ClockWindow, RecordingHandler);
+    RecordedCall* call = AppendRecorded(window, kind, wParam, lParam);
+    if (call != 0 && text != 0)
+        std::snprintf(call->Text, sizeof call->Text, "%s", text);
+    return call;
 }
 
 int32_t ClockWindowIsActive()
@@ -130,7 +132,7 @@ void BuildActiveClockWindow()
 {
     BuildClockWindow(0);
     ASSERT_TRUE(IsWindow(ClockWindow));
-    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, 3000)) << "the clock window was not activated";
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated";
     RecordClockWindowHandler();
     FlushMessages(150);
 }
@@ -152,6 +154,10 @@ static uintptr_t ResolveToken(uintptr_t value)
         RECT size = DialogRectToPixels(window, 0, 0, ClockWidth, ClockHeight);
         return static_cast<uintptr_t>(static_cast<DWORD>(MAKELONG(size.right - size.left, size.bottom - size.top)));
     }
+    if (kind == (TokenModule & 0xF0000u))
+        return reinterpret_cast<uintptr_t>(GetModuleHandleA(NULL));
+    if (kind == (TokenIcon & 0xF0000u))
+        return reinterpret_cast<uintptr_t>(LoadIconA(GetModuleHandleA(NULL), "0L"));
     return reinterpret_cast<uintptr_t>(GetDlgItem(window, static_cast<int>(value & 0xFFFFu)));
 }
 
@@ -270,6 +276,13 @@ static const char* MessageName(UINT message)
         {WM_QUERYNEWPALETTE, "WM_QUERYNEWPALETTE"},
         {WM_STYLECHANGING, "WM_STYLECHANGING"},
         {WM_STYLECHANGED, "WM_STYLECHANGED"},
+        {CallCreateDialogWindow, "CreateDialogWindow"},
+        {CallAddSegmentBars, "AddSegmentBars"},
+        {CallGetModuleHandleA, "GetModuleHandleA"},
+        {CallLoadIconA, "LoadIconA"},
+        {CallInitSegmentBars, "InitSegmentBars"},
+        {CallShowModeless, "ShowModeless"},
+        {CallIsDialogMessageA, "IsDialogMessageA"},
     };
     for (const auto& entry : Names)
         if (entry.Message == message)
@@ -293,6 +306,10 @@ static std::string RecordedText(const RecordedCall& call)
     std::snprintf(more, sizeof more, " visible=%d RunFlag=%d", static_cast<int>(call.Visible),
                   static_cast<int>(call.RunFlagSeen));
     text += more;
+    if (call.Text[0] != 0)
+        text += std::string(" \"") + call.Text + "\"";
+    if (call.CharQueued)
+        text += " (WM_CHAR queued)";
     if (call.Message == SBM_SETSCROLLINFO) {
         std::snprintf(more, sizeof more, " info{size=%u mask=%u min=%d max=%d page=%u pos=%d}", call.Info.cbSize,
                       call.Info.fMask, call.Info.nMin, call.Info.nMax, call.Info.nPage, call.Info.nPos);
@@ -309,6 +326,8 @@ static std::string ExpectedText(const ExpectedCall& row)
     char more[160];
     std::snprintf(more, sizeof more, " flags=0x%X", row.Flags);
     text += more;
+    if (row.Flags & CheckText)
+        text += std::string(" \"") + row.Text + "\"";
     if (row.Flags & CheckInfo) {
         std::snprintf(more, sizeof more, " info{mask=%u min=%d max=%d page=%u pos=%d}", row.Mask, row.Min, row.Max,
                       row.Page, row.Pos);
@@ -376,6 +395,10 @@ static int32_t Matches(const ExpectedCall& row, const RecordedCall& call)
         return 0;
     if ((row.Flags & CheckInfo) && !InfoMatches(row, call.Info))
         return 0;
+    if ((row.Flags & CheckText) && std::strcmp(row.Text, call.Text) != 0)
+        return 0;
+    if ((row.Flags & CharQueued) && !call.CharQueued)
+        return 0;
     return 1;
 }
 
@@ -441,22 +464,39 @@ int32_t CountRecorded(UINT message)
     return count;
 }
 
+// Dispatches what is queued now; the number of messages taken.
+static int32_t DispatchQueued()
+{
+    int32_t count = 0;
+    MSG message;
+    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        count++;
+    }
+    return count;
+}
+
 void PumpFor(int32_t milliseconds)
 {
     LARGE_INTEGER start = ReadCounter();
     do {
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        DispatchQueued();
         Sleep(5);
     } while (MillisecondsSince(start) < milliseconds);
 }
 
 void FlushMessages(int32_t milliseconds)
 {
+    enum { QuietTime = 50 };
     PumpFor(milliseconds);
+    LARGE_INTEGER start = ReadCounter();
+    LARGE_INTEGER quietSince = start;
+    while (MillisecondsSince(quietSince) < QuietTime && MillisecondsSince(start) < HungDeadline) {
+        if (DispatchQueued() != 0)
+            quietSince = ReadCounter();
+        Sleep(5);
+    }
     ClearRecorded();
 }
 
@@ -467,6 +507,28 @@ int32_t PumpUntil(int32_t (*condition)(), int32_t milliseconds)
         if (MillisecondsSince(start) > milliseconds)
             return 0;
         PumpFor(10);
+    }
+    return 1;
+}
+
+int32_t StepUntil(int32_t (*condition)(), int32_t milliseconds)
+{
+    LARGE_INTEGER start = ReadCounter();
+    while (!condition()) {
+        if (MillisecondsSince(start) > milliseconds)
+            return 0;
+        PumpStep(10);
+    }
+    return 1;
+}
+
+int32_t WaitUntil(int32_t (*condition)(), int32_t milliseconds)
+{
+    LARGE_INTEGER start = ReadCounter();
+    while (!condition()) {
+        if (MillisecondsSince(start) > milliseconds)
+            return 0;
+        Sleep(1);
     }
     return 1;
 }

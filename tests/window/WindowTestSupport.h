@@ -19,7 +19,9 @@ struct RecordedCall {
     int32_t RunFlagSeen;   // RunFlag when the call came
     HWND FocusBefore;      // GetFocus() before the forwarded call, and after it
     HWND FocusAfter;
-    SCROLLINFO Info;   // a copy of the request, for SBM_SETSCROLLINFO
+    int32_t CharQueued;   // for WM_KEYDOWN: a WM_CHAR was already in the queue when it came
+    SCROLLINFO Info;      // a copy of the request, for SBM_SETSCROLLINFO
+    char Text[16];        // a text argument of a recorded call, cut short
 };
 
 // Values of the window and parameter fields that stand for handles known only at run time.
@@ -28,6 +30,19 @@ enum : uint32_t {
     TokenClock = TokenMark | 0x10000,        // ClockWindow
     TokenClientSize = TokenMark | 0x20000,   // MAKELONG of the client size from MapDialogRect
     TokenBar = TokenMark | 0x30000,          // TokenBar | id: GetDlgItem(ClockWindow, id)
+    TokenModule = TokenMark | 0x40000,       // GetModuleHandleA(NULL)
+    TokenIcon = TokenMark | 0x50000,         // the program's icon: LoadIconA(the module, "0L")
+};
+
+// The calls that the call recorder writes into the recording, in the place of a message.
+enum RecordedCallKind : UINT {
+    CallCreateDialogWindow = 0x10001,   // Window parent, WParam style, LParam extended style, Text caption
+    CallAddSegmentBars,                 // Window the window
+    CallGetModuleHandleA,               // LParam the name
+    CallLoadIconA,                      // WParam the module, Text the name
+    CallInitSegmentBars,                // Window ClockWindow at the time
+    CallShowModeless,                   // Window the window, WParam the handler
+    CallIsDialogMessageA,               // Window the dialog, WParam the message, LParam its wParam
 };
 
 enum ExpectFlag : uint32_t {
@@ -39,6 +54,8 @@ enum ExpectFlag : uint32_t {
     RunFlagWas1 = 32,
     CheckInfo = 64,    // SBM_SETSCROLLINFO: cbSize 28 and the fields that fMask names
     CheckCode = 128,   // LOWORD(wParam) only: a scroll code without its thumb position
+    CheckText = 256,
+    CharQueued = 512,   // WM_KEYDOWN: its WM_CHAR was queued before it was dispatched
     CheckParams = CheckWParam | CheckLParam,
 };
 
@@ -54,6 +71,7 @@ struct ExpectedCall {
     int32_t Max;
     UINT Page;
     int32_t Pos;
+    const char* Text;   // with CheckText
 };
 
 // Recorded calls, in order. Capacity is generous; calls beyond it are counted, not kept.
@@ -69,8 +87,14 @@ int32_t IsNoiseMessage(UINT message);
 int32_t RecordingHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Makes the recording handler the clock window's notification handler.
 void RecordClockWindowHandler();
-// Builds the clock window as BuildClockWindow does, with the recording handler registered.
-void BuildRecordedClockWindow();
+// Records, in WindowTests only (through the linker's --wrap), the calls of the window layer's
+// operations and of a few platform functions: those that the recorded code makes itself, not
+// those made inside the calls it records. A ShowModeless that is given ClockWindowProc is
+// given the recording handler in its place, so that the handler's calls are recorded from the first.
+void StartCallRecording();
+void StopCallRecording();
+// Appends a call of the given kind, for the call recorder.
+RecordedCall* RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text);
 // 1 when the clock window is the active window and ActiveDialog says so.
 int32_t ClockWindowIsActive();
 // BuildClockWindow, then waits for the activation and records the handler from then on.
@@ -96,13 +120,22 @@ std::string CompareSequenceStart(const ExpectedCall* expected, const char* conte
 std::string DumpRecorded();
 int32_t CountRecorded(UINT message);
 
-// Dispatches whatever arrives for the given time (activation and painting under X are
-// asynchronous), then clears the recording.
+// A wait that only a hung program or platform reaches, in milliseconds.
+enum { HungDeadline = 30000 };
+
+// Dispatches whatever arrives for the given time and then until the queue has stayed empty a
+// while (activation and painting under X are asynchronous, and late on a busy machine), then
+// clears the recording.
 void FlushMessages(int32_t milliseconds);
 // Dispatches for the given time and keeps the recording.
 void PumpFor(int32_t milliseconds);
 // Dispatches until condition() holds; 0 when it does not within the given time.
 int32_t PumpUntil(int32_t (*condition)(), int32_t milliseconds);
+// Runs the program's PumpStep(10) until condition() holds; 0 when it does not within the given time.
+int32_t StepUntil(int32_t (*condition)(), int32_t milliseconds);
+// Waits until condition() holds without taking anything from the queue; 0 when it does not
+// within the given time.
+int32_t WaitUntil(int32_t (*condition)(), int32_t milliseconds);
 
 // Destroys windows and hooks left by an earlier case and returns the window layer, the
 // clock state and the generator to their start values.
