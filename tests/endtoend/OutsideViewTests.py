@@ -1,5 +1,6 @@
 """What another program sees of the running clock: its window as a dialog of its own class and
-caption, enabled and shown normally with its exact styles, the 42 bars as its children; and that neither the start-up show command that a shell or a
+caption, enabled and shown normally with its exact styles, its client area where and as large
+as its dialog units make it in its dialog font, the 42 bars as its children; and that neither the start-up show command that a shell or a
 shortcut hands it (STARTF_USESHOWWINDOW) nor arguments on its command line change any of it.
 
 Of the icon, Wine shows another process nothing: WM_GETICON sent from another process fails
@@ -7,14 +8,17 @@ Of the icon, Wine shows another process nothing: WM_GETICON sent from another pr
 window answers, and the dialog class has no icon; the in-process window tests check the icon.
 
 The clock is started through StartWith (QUORVALE_LAUNCHER), which passes the show command in
-the start-up information and ends with the clock's own exit code."""
+the start-up information and ends with the clock's own exit code; the pixels of its dialog
+units come from DialogUnits (QUORVALE_DIALOG_UNITS), which measures the font itself."""
 
 import os
+import subprocess
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, ReadBars, RunTests, StartClock,
-                          StopClock, Watch)
+from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, ParseLine, ReadBars, RunTests,
+                          StartClock, StopClock, Watch, WineEnvironment)
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
+DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
 
 # Popup, visible, clip siblings, caption (border and dialog frame), system menu, modal frame,
 # dialog font, no failure on create, 3D look; no minimise or maximise box, no sizing frame.
@@ -27,6 +31,14 @@ ClockExStyle = 0x00010000 | 0x00000001 | 0x00000100
 HorizontalBarStyle = 0x50000000
 VerticalBarStyle = 0x50000001
 VerticalSegments = (1, 2, 6, 7)
+
+
+def DialogPixels(face, points, x, y, width, height):
+    """What DialogUnits works out from the font: basex, basey, left, top, width, height."""
+    result = subprocess.run(["wine", DialogUnitsExe, face, str(points), str(x), str(y), str(width), str(height)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env=WineEnvironment(), timeout=30, text=True, check=True)
+    return ParseLine(result.stdout.strip())
 
 
 def StartThrough(showCommand, arguments=()):
@@ -58,6 +70,14 @@ def TestWhatAnotherProgramSees():
     Checks.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
     AssertShownNormally(clock, window, "started plainly")
     Checks.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
+    # The client area lies at 99, 90 dialog units from the screen's corner and measures 762 x 208,
+    # in the units of the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
+    pixels = DialogPixels("MS Sans Serif", 8, 99, 90, 762, 208)
+    Checks.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
+                       "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+    Checks.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
+                       (pixels["width"], pixels["height"]),
+                       "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
     bars = ReadBars(clock)
     Checks.assertEqual(sorted(bars), BarIds)
     for barId, bar in bars.items():
