@@ -72,6 +72,7 @@ class ZoneWatch:
         self.zone = zone
         self.shown = []
         self.torn = 0
+        self.firstRead = None   # the local time of the first read, in milliseconds of the day
 
     def Take(self, seconds):
         started = UtcMillisecondOfDay()
@@ -84,6 +85,8 @@ class ZoneWatch:
         Checks.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
                           "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
                                                                            TimeText(ended)))
+        if self.firstRead is None:
+            self.firstRead = Shifted(samples[0], self.offset)["before"]
         for sample in samples:
             Checks.assertEqual(sample["ok"], 1, DescribeSample(sample))
             local = Shifted(sample, self.offset)
@@ -135,7 +138,7 @@ def SeenAfter(shown, text, count):
 def WatchAcrossCarry(last, first):
     """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until
     the carry's first second has been shown and two more after it."""
-    for attempt in range(3):
+    for _ in range(3):
         now = int(time.time())
         offset = (SecondOfDay(last) + 1 - LeadSeconds - now) % 86400
         zone = ZoneAhead(offset)
@@ -147,11 +150,16 @@ def WatchAcrossCarry(last, first):
             continue
         # One watch across the carry, so that no second can fall between two watches.
         watch.Take(carryMonotonic - time.monotonic() + 3)
+        untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
+        if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
+            # The observer's first read came too late to see the last second before the carry.
+            StopClock(watch.clock)
+            continue
         deadline = time.monotonic() + DeadlineSeconds
         while not SeenAfter(watch.shown, first, 2) and time.monotonic() < deadline:
             watch.Take(1.0)
         return watch
-    Checks.fail("the clock never started %d s ahead of the carry to %s" % (LeadSeconds, first))
+    Checks.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
 
 
 def TestEverySecondAcrossTheCarryOfTheHours():
