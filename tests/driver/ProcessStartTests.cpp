@@ -115,7 +115,6 @@ enum Token : uintptr_t {
     ProgramModule = 0x7AB10000,   // GetModuleHandleA(NULL) of this program
     LibraryModule = 0x7AB20000,   // what LoadLibraryA gave
     ClockWindowHandle = 0x7AB30000,
-    AnyHandle = 0x7AB40000,   // not compared
 };
 
 // One call: its kind, a handle argument (a token in the expected tables), two numbers, a
@@ -386,9 +385,8 @@ std::string CompareCalls(const std::vector<ProcessCall>& sequence)
         }
         const RecordedProcessCall& got = Calls[index];
         const char* text = want.Text != 0 ? want.Text : "";
-        if (got.Kind != want.Kind || (want.Handle != AnyHandle && got.Handle != HandleOf(want.Handle)) ||
-            got.First != want.First || got.Second != want.Second || std::strcmp(got.Text, text) != 0 ||
-            got.State != want.State)
+        if (got.Kind != want.Kind || got.Handle != HandleOf(want.Handle) || got.First != want.First ||
+            got.Second != want.Second || std::strcmp(got.Text, text) != 0 || got.State != want.State)
             difference = "call " + std::to_string(index) + " differs";
     }
     if (difference.empty() && index != CallCount)
