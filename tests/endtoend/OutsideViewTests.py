@@ -91,6 +91,10 @@ def TestWhatAnotherProgramSees():
 
 # The start-up show commands a shell or a shortcut may hand over, and command lines, none of
 # which the clock follows: it shows the same window in the same place as when started plainly.
+# Wine 8 hands the show command on (a program started so read dwFlags 0x101, wShowWindow 0 or 2
+# from GetStartupInfoA) but shows a window normally even for ShowWindow(SW_SHOWDEFAULT); so
+# here only a clock that passes its show command to ShowWindow itself fails, and the
+# in-process ProcessRun suite checks that the window is shown with SW_SHOW.
 StartCases = [
     ("SW_HIDE", ()),
     ("SW_SHOWMINIMIZED", ()),
