@@ -107,13 +107,17 @@ def Probe(clock, *arguments, check=True, timeout=30):
     return RunProbe(["--window", clock.window] + list(arguments), check=check, timeout=timeout)[1]
 
 
-def StartClock(arguments=(), wait=15):
-    """Starts the clock and waits for its window; windows that were there before are ignored."""
+def StartClock(arguments=(), wait=15, environment=None, launcher=()):
+    """Starts the clock and waits for its window; windows that were there before are ignored.
+    environment: variables added to the clock's own (the probe keeps the test's); launcher: a
+    Windows program and its arguments that start the clock, as in [launcher..., clock, arguments...]."""
     excluded = []
     for line in RunProbe(["list"])[1]:
         excluded += ["--exclude", line["hwnd"]]
-    process = subprocess.Popen(["wine", Exe] + list(arguments), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, env=WineEnvironment())
+    clockEnvironment = WineEnvironment()
+    clockEnvironment.update(environment or {})
+    process = subprocess.Popen(["wine"] + list(launcher) + [Exe] + list(arguments), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=clockEnvironment)
     code, lines, text = RunProbe(excluded + ["--wait", int(wait * 1000), "find"], check=False, timeout=wait + 30)
     if code != 0:
         process.kill()

@@ -1,0 +1,176 @@
+"""The running clock shows the local time of its own zone, not UTC: started in zones ahead of
+and behind UTC (by whole hours, by minutes, by seconds) it shows UTC moved by the zone's
+offset; and started a few seconds before midnight or before a new hour, it shows every second
+in order across the carry and never a text that mixes the old hour with the new minutes.
+
+Wine takes a process's zone from its TZ variable, to the second: TZ=XYZ-10:12:30 puts
+GetLocalTime 10 h 12 min 30 s ahead of UTC (seen with a program that printed GetLocalTime and
+GetSystemTime: 20:46:53 UTC read 06:59:23 local; GetTimeZoneInformation's Bias said only
+-612 minutes). So each clock gets a zone of its own and the machine's clock stays untouched.
+The observer runs in UTC, and the expected times are UTC plus the offset, worked out here."""
+
+import os
+import time
+
+# The observer's times are UTC; each clock gets its zone through StartClock's environment.
+os.environ["TZ"] = "UTC"
+
+from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, GlyphTable, LitPage,
+                          RunTests, StartClock, StopClock, TimeText, Watch)
+
+DayMilliseconds = 86400 * 1000
+# How long a wait for the clock to show what it must may last; only a hung clock takes so long.
+DeadlineSeconds = 30
+# The carry tests start the clock this many seconds before the carry; starting takes about one.
+LeadSeconds = 6
+
+
+def ZoneAhead(seconds):
+    """The TZ text of a zone the given number of seconds ahead of UTC (negative: behind)."""
+    sign = "-" if seconds >= 0 else "+"   # POSIX counts west of Greenwich as positive
+    size = abs(seconds)
+    return "XYZ%s%d:%02d:%02d" % (sign, size // 3600, size // 60 % 60, size % 60)
+
+
+def UtcMillisecondOfDay():
+    return int(time.time() * 1000) % DayMilliseconds
+
+
+def Shifted(sample, offsetSeconds):
+    """The sample with the observer's times moved into the clock's zone."""
+    moved = dict(sample)
+    moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
+    moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
+    return moved
+
+
+def PagesOfTime(text):
+    pages = []
+    for digit in text:
+        pages += [LitPage if lit else DarkPage for lit in GlyphTable[digit]]
+    return dict(zip(BarIds, pages))
+
+
+def TornBetween(sample, times):
+    """1 when every bar shows the page of one of the times: a read that a new second's first
+    pass cut in two."""
+    candidates = [PagesOfTime(text) for text in times]
+    return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
+
+
+def SecondOfDay(text):
+    return int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])
+
+
+class ZoneWatch:
+    """What one clock in a zone has been seen to show: its samples checked against UTC plus
+    the offset as they come, the seconds shown in order of appearance, and the torn reads."""
+
+    def __init__(self, clock, offsetSeconds, zone):
+        self.clock = clock
+        self.offset = offsetSeconds
+        self.zone = zone
+        self.shown = []
+        self.torn = 0
+        self.firstRead = None   # the local time of the first read, in milliseconds of the day
+
+    def Take(self, seconds):
+        started = UtcMillisecondOfDay()
+        samples = Watch(self.clock, 0, seconds)
+        ended = UtcMillisecondOfDay()
+        Checks.assertTrue(samples, "the clock in %s answered no read" % self.zone)
+        # The observer's clock is UTC: its first read lies between the two readings taken here.
+        first = samples[0]["before"]
+        late = (first - started + DayMilliseconds // 2) % DayMilliseconds - DayMilliseconds // 2
+        Checks.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
+                          "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
+                                                                           TimeText(ended)))
+        if self.firstRead is None:
+            self.firstRead = Shifted(samples[0], self.offset)["before"]
+        for sample in samples:
+            Checks.assertEqual(sample["ok"], 1, DescribeSample(sample))
+            local = Shifted(sample, self.offset)
+            allowed = AllowedTimes(local)
+            text = DecodeTime(sample)
+            if text in allowed:
+                if not self.shown or self.shown[-1] != text:
+                    self.shown.append(text)
+            elif len(allowed) > 1 and TornBetween(sample, allowed):
+                self.torn += 1
+            else:
+                Checks.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %
+                            (self.zone, self.offset, text, allowed, DescribeSample(local)))
+
+    def CheckSecondsInOrder(self):
+        steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for earlier, later in zip(self.shown,
+                                                                                               self.shown[1:])]
+        Checks.assertEqual(steps, [1] * len(steps), "in %s the clock showed %s" % (self.zone, self.shown))
+        # A torn read comes only with a new second, and then once at most.
+        Checks.assertLessEqual(self.torn, len(self.shown), "in %s: %d torn reads" % (self.zone, self.torn))
+
+
+# Zones ahead of UTC and behind it, by whole hours, by hours and minutes, and to the second.
+Zones = [5 * 3600, 10 * 3600 + 12 * 60, -(7 * 3600 + 30 * 60), 3 * 3600 + 25 * 60 + 47, -(11 * 3600 + 59 * 60 + 13)]
+
+
+def TestShowsTheTimeOfItsZone():
+    for offset in Zones:
+        zone = ZoneAhead(offset)
+        watch = ZoneWatch(StartClock(environment={"TZ": zone}), offset, zone)
+        # Until the clock has been seen to move on to the next second.
+        deadline = time.monotonic() + DeadlineSeconds
+        while len(watch.shown) < 2 and time.monotonic() < deadline:
+            watch.Take(1.5)
+        Checks.assertGreaterEqual(len(watch.shown), 2, "in %s the clock showed only %s" % (zone, watch.shown))
+        watch.CheckSecondsInOrder()
+        StopClock(watch.clock)
+
+
+# The last second before a carry of the hours, and the first one after it.
+Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000")]
+
+
+def SeenAfter(shown, text, count):
+    """1 when text has been shown and count other seconds after it."""
+    return text in shown and len(shown) - shown.index(text) > count
+
+
+def WatchAcrossCarry(last, first):
+    """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until
+    the carry's first second has been shown and two more after it."""
+    for _ in range(3):
+        now = int(time.time())
+        offset = (SecondOfDay(last) + 1 - LeadSeconds - now) % 86400
+        zone = ZoneAhead(offset)
+        watch = ZoneWatch(StartClock(environment={"TZ": zone}), offset, zone)
+        carryMonotonic = time.monotonic() + (now + LeadSeconds - time.time())
+        if carryMonotonic - time.monotonic() < 2:
+            # The clock took so long to start that the carry would come before the watch.
+            StopClock(watch.clock)
+            continue
+        # One watch across the carry, so that no second can fall between two watches.
+        watch.Take(carryMonotonic - time.monotonic() + 3)
+        untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
+        if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
+            # The observer's first read came too late to see the last second before the carry.
+            StopClock(watch.clock)
+            continue
+        deadline = time.monotonic() + DeadlineSeconds
+        while not SeenAfter(watch.shown, first, 2) and time.monotonic() < deadline:
+            watch.Take(1.0)
+        return watch
+    Checks.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
+
+
+def TestEverySecondAcrossTheCarryOfTheHours():
+    for last, first in Carries:
+        watch = WatchAcrossCarry(last, first)
+        Checks.assertIn(last, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
+        Checks.assertIn(first, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
+        Checks.assertLess(watch.shown.index(last), watch.shown.index(first))
+        watch.CheckSecondsInOrder()
+        StopClock(watch.clock)
+
+
+if __name__ == "__main__":
+    RunTests([TestShowsTheTimeOfItsZone, TestEverySecondAcrossTheCarryOfTheHours])

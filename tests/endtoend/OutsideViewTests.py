@@ -1,0 +1,126 @@
+"""What another program sees of the running clock: its window as a dialog of its own class and
+caption, enabled and shown normally with its exact styles, its client area where and as large
+as its dialog units make it in its dialog font, the 42 bars as its children; and that neither the start-up show command that a shell or a
+shortcut hands it (STARTF_USESHOWWINDOW) nor arguments on its command line change any of it.
+
+Of the icon, Wine shows another process nothing: WM_GETICON sent from another process fails
+(SendMessageTimeout returns 0, the last error untouched) where WM_GETTEXTLENGTH to the same
+window answers, and the dialog class has no icon; the in-process window tests check the icon.
+
+The clock is started through StartWith (QUORVALE_LAUNCHER), which passes the show command in
+the start-up information and ends with the clock's own exit code; the pixels of its dialog
+units come from DialogUnits (QUORVALE_DIALOG_UNITS), which measures the font itself."""
+
+import os
+import subprocess
+
+from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, ParseLine, ReadBars, RunTests,
+                          StartClock, StopClock, Watch, WineEnvironment)
+
+Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
+DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
+
+# Popup, visible, clip siblings, caption (border and dialog frame), system menu, modal frame,
+# dialog font, no failure on create, 3D look; no minimise or maximise box, no sizing frame.
+ClockStyle = 0x94C800D4
+# The template's WS_EX_CONTROLPARENT; the dialog manager adds WS_EX_DLGMODALFRAME for the modal
+# frame, and the window manager WS_EX_WINDOWEDGE for a window with a caption.
+ClockExStyle = 0x00010000 | 0x00000001 | 0x00000100
+# Bars as child controls, visible; SBS_VERT for the segments that stand upright (upper left,
+# lower left, upper right, lower right: segments 1, 2, 6, 7).
+HorizontalBarStyle = 0x50000000
+VerticalBarStyle = 0x50000001
+VerticalSegments = (1, 2, 6, 7)
+
+
+def DialogPixels(face, points, x, y, width, height):
+    """What DialogUnits works out from the font: basex, basey, left, top, width, height."""
+    result = subprocess.run(["wine", DialogUnitsExe, face, str(points), str(x), str(y), str(width), str(height)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env=WineEnvironment(), timeout=30, text=True, check=True)
+    return ParseLine(result.stdout.strip())
+
+
+def StartThrough(showCommand, arguments=()):
+    return StartClock(arguments=list(arguments), launcher=[Launcher, showCommand])
+
+
+def Place(window):
+    return tuple(window[key] for key in ("left", "top", "right", "bottom", "clientleft", "clienttop", "clientright",
+                                         "clientbottom"))
+
+
+def AssertShownNormally(clock, window, how):
+    Checks.assertEqual((window["visible"], window["enabled"]), (1, 1), how)
+    Checks.assertEqual(window["style"], ClockStyle, "%s: style 0x%08x, not minimised or maximised" %
+                       (how, window["style"]))
+    Checks.assertEqual(window["active"], clock.window, "%s: the only window of the desktop is active" % how)
+
+
+def AssertShowsTheTime(clock, how):
+    samples = Watch(clock, 0, 0.4)
+    Checks.assertTrue(samples, how)
+    for sample in samples:
+        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), how)
+
+
+def TestWhatAnotherProgramSees():
+    clock = StartThrough("none")
+    window = FindWindow(clock)
+    Checks.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
+    AssertShownNormally(clock, window, "started plainly")
+    Checks.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
+    # The client area lies at 99, 90 dialog units from the screen's corner and measures 762 x 208,
+    # in the units of the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
+    pixels = DialogPixels("MS Sans Serif", 8, 99, 90, 762, 208)
+    Checks.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
+                       "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+    Checks.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
+                       (pixels["width"], pixels["height"]),
+                       "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+    bars = ReadBars(clock)
+    Checks.assertEqual(sorted(bars), BarIds)
+    for barId, bar in bars.items():
+        style = VerticalBarStyle if barId % 10 in VerticalSegments else HorizontalBarStyle
+        Checks.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, style), "bar %d" % barId)
+        inside = (window["clientleft"] <= bar["left"] < bar["right"] <= window["clientright"] and
+                  window["clienttop"] <= bar["top"] < bar["bottom"] <= window["clientbottom"])
+        Checks.assertTrue(inside, "bar %d lies outside the client area" % barId)
+    Checks.assertEqual(StopClock(clock), 0)
+
+
+# The start-up show commands a shell or a shortcut may hand over, and command lines, none of
+# which the clock follows: it shows the same window in the same place as when started plainly.
+# Wine 8 hands the show command on (a program started so read dwFlags 0x101, wShowWindow 0 or 2
+# from GetStartupInfoA) but shows a window normally even for ShowWindow(SW_SHOWDEFAULT); so
+# here only a clock that passes its show command to ShowWindow itself fails, and the
+# in-process ProcessRun suite checks that the window is shown with SW_SHOW.
+StartCases = [
+    ("SW_HIDE", ()),
+    ("SW_SHOWMINIMIZED", ()),
+    ("SW_MINIMIZE", ()),
+    ("SW_SHOWMINNOACTIVE", ()),
+    ("SW_SHOWMAXIMIZED", ()),
+    ("SW_SHOWNOACTIVATE", ()),
+    ("SW_SHOWNORMAL", ()),
+    ("none", ("/min", "-hidden", "0")),
+    ("SW_SHOWMAXIMIZED", ("--maximized", "\"12:00:00\"")),
+]
+
+
+def TestStartupShowCommandAndArgumentsChangeNothing():
+    plain = StartThrough("none")
+    reference = Place(FindWindow(plain))
+    Checks.assertEqual(StopClock(plain), 0)
+    for showCommand, arguments in StartCases:
+        how = "started with %s %s" % (showCommand, " ".join(arguments))
+        clock = StartThrough(showCommand, arguments)
+        window = FindWindow(clock)
+        AssertShownNormally(clock, window, how)
+        Checks.assertEqual(Place(window), reference, "%s: the window is not where a plain start puts it" % how)
+        AssertShowsTheTime(clock, how)
+        Checks.assertEqual(StopClock(clock), 0, "%s: exit code" % how)
+
+
+if __name__ == "__main__":
+    RunTests([TestWhatAnotherProgramSees, TestStartupShowCommandAndArgumentsChangeNothing])
