@@ -1,6 +1,8 @@
 # make        builds dist/Quorvale.exe
 # make run    installs what is missing, builds, and starts the clock under Wine
 # make test   installs what is missing, builds, and runs every test headless
+# make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
+#             Debian 13's Wine 10, in a Debian 13 root made once under build/
 # make bench  installs what is missing, builds, measures the clock against bare programs under
 #             Wine and writes the table to docs/PERFORMANCE.md
 # make soak   the long run (not part of make test): a storm of 50000 posted messages, then the
@@ -11,7 +13,7 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps run test screenshot lint clean bench soak
+.PHONY: all deps run win32 test test-wine10 screenshot lint clean bench soak
 
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
 # native tree's ctest runs the tests of all three.
@@ -25,13 +27,20 @@ deps:
 run: all
 	scripts/run.sh
 
-test: all
+# The whole Windows tree: the program, the test programs and the benchmark's.
+win32: all
+	cmake --build --preset win32 -j $(Jobs)
+
+test: win32
 	cmake --preset sanitize --log-level=WARNING
 	cmake --preset native --log-level=WARNING
-	cmake --build --preset win32 -j $(Jobs)
 	cmake --build --preset sanitize -j $(Jobs)
 	cmake --build --preset native -j $(Jobs)
 	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
+
+# WINE10_ROOT and WINE10_MIRROR given on the command line reach the script.
+test-wine10: win32
+	scripts/test-wine10.sh
 
 bench: all
 	cmake --build --preset win32 --target QuorvaleBenchPrograms -j $(Jobs)

@@ -23,8 +23,9 @@ Reg="$Prefix/quorvale.reg"
     echo
     echo '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\ThemeManager]'
     echo '"ThemeActive"="0"'
-    # Debian's Wine 8 loads none of the fonts in its own data folder (fonts-wine), so the
-    # caption buttons' Marlett glyphs come out as letters; name the folder for it.
+    # Debian 12's Wine 8 loads none of the fonts in its own data folder (fonts-wine), so the
+    # caption buttons' Marlett glyphs come out as letters; name the folder for it. Debian 13's
+    # Wine 10 loads them without this, from the same folder.
     echo
     echo '[HKEY_CURRENT_USER\Software\Wine\Fonts]'
     echo '"Path"="Z:\\usr\\share\\wine\\fonts"'

@@ -21,5 +21,11 @@ if [ -s "$Output" ] || [ -s "$Errors" ]; then
     echo "FAIL the program wrote:"; cat "$Output" "$Errors"
     Failed=1
 fi
-timeout 60 wine "$Watch" "$Expected" "$Program" </dev/null || Failed=1
+# An undecided watch (3: it saw a window destroyed before it could read its class) runs again.
+for Attempt in 1 2 3 4 5; do
+    WatchStatus=0
+    timeout 60 wine "$Watch" "$Expected" "$Program" </dev/null || WatchStatus=$?
+    [ "$WatchStatus" = 3 ] || break
+done
+[ "$WatchStatus" = 0 ] || Failed=1
 exit $Failed

@@ -2,7 +2,7 @@
 // creates or shows, everything it writes to its standard output and error, and its exit
 // code. The event hook sees even a window that lives only for a moment. With "close", it closes the program's clock
 // window once it is shown, as a user would, which shows that the watch sees the windows it is meant to see. Usage:
-// FaultWatch EXPECTEDEXITCODE PROGRAM [close]
+// FaultWatch EXPECTEDEXITCODE PROGRAM [close]; exit code 0 ok, 1 failed, 3 undecided (a window whose class was gone).
 #include <windows.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct SeenWindow {
     char ClassName[64];
     int32_t Shown;
     int32_t Created;   // reported by the platform's creation event, not only found by a look
+    int32_t Named;     // its class could still be read when the watch first saw it
 };
 
 static SeenWindow Seen[WatchCapacity + 1];
@@ -32,7 +33,7 @@ static SeenWindow* Remember(HWND window)
         return &Seen[0];
     SeenWindow* entry = &Seen[++SeenCount];
     entry->Window = window;
-    GetClassNameA(window, entry->ClassName, sizeof entry->ClassName);
+    entry->Named = GetClassNameA(window, entry->ClassName, sizeof entry->ClassName) > 0;
     return entry;
 }
 
@@ -151,15 +152,20 @@ int main(int argc, char** argv)
     DWORD outputBytes = PendingBytes(outputRead);
     DWORD errorBytes = PendingBytes(errorRead);
     // CoInitialize makes COM's hidden apartment window; that one belongs to the platform.
-    int32_t dialogs = 0, shown = 0, created = 0, programWindows = 0;
+    // The creation event comes to the watch after the fact: a window already destroyed by then
+    // has no class left to read, and may have been anyone's. COM's window in a program that
+    // ends at once is often such a one (nodefaults, 40 runs in a row: 2 on Wine 8, 8 on Wine 10).
+    int32_t dialogs = 0, shown = 0, created = 0, programWindows = 0, unnamed = 0;
     for (int32_t index = 1; index <= SeenCount; index++) {
         const SeenWindow& entry = Seen[index];
-        std::printf("window %p class \"%s\"%s%s\n", static_cast<void*>(entry.Window), entry.ClassName,
-                    entry.Created ? " created" : "", entry.Shown ? " shown" : "");
+        std::printf("window %p class \"%s\"%s%s%s\n", static_cast<void*>(entry.Window), entry.ClassName,
+                    entry.Created ? " created" : "", entry.Shown ? " shown" : "",
+                    entry.Named ? "" : " (destroyed before its class could be read)");
         dialogs += std::strcmp(entry.ClassName, "#32770") == 0;
         shown += entry.Shown;
         created += entry.Created;
-        programWindows += std::strcmp(entry.ClassName, "OleMainThreadWndClass") != 0;
+        programWindows += entry.Named && std::strcmp(entry.ClassName, "OleMainThreadWndClass") != 0;
+        unnamed += !entry.Named;
     }
     std::printf("watch: event hook %s, exit code %lu, %d windows (%d reported created, %d shown, %d dialogs), "
                 "%lu bytes on stdout, %lu on stderr%s\n",
@@ -171,6 +177,11 @@ int main(int argc, char** argv)
         failed |= dialogs == 0 || shown == 0;
     else
         failed |= programWindows != 0 || shown != 0;
+    // Without the class of every window the run decides nothing; CheckFault.sh runs it again.
+    if (!failed && !closeWhenShown && unnamed != 0) {
+        std::printf("undecided\n");
+        return 3;
+    }
     std::printf("%s\n", failed ? "FAIL" : "ok");
     return failed;
 }

@@ -147,8 +147,9 @@ TEST(DialogCreation, HiddenCaptionedAndRecorded)
         ReleaseDC(NULL, screen);
         EXPECT_EQ(FW_NORMAL, font.lfWeight);
         EXPECT_EQ(0, font.lfItalic);
-        // Not font.lfCharSet: Wine 8's dialog manager creates the font with DEFAULT_CHARSET (1)
-        // whatever the template's charset byte says (this test saw 1 for a template with 0).
+        // Not font.lfCharSet: the dialog manager of Wine 8 and of Wine 10 creates the font with
+        // DEFAULT_CHARSET (1) whatever the template's charset byte says (this test saw 1 on both
+        // for a template with 0).
         EXPECT_NE(0, GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
         EXPECT_TRUE(record->Handler == 0);
         DestroyWindow(window);
@@ -889,7 +890,7 @@ TEST(Focus, NoFocusAtDeactivationSetsNoneOnReactivation)
     ASSERT_TRUE(activation != 0) << DumpRecorded();
     EXPECT_EQ(activation->FocusBefore, activation->FocusAfter) << "the handler must call no SetFocus";
     // Where the focus ends up is the platform's choice: its default dialog processing hands the
-    // focus that the dialog itself receives on to the first bar (1011 under Wine 8).
+    // focus that the dialog itself receives on to the first bar (1011 under Wine 8 and Wine 10).
 }
 
 // ---- CreationFailure -------------------------------------------------------------------

@@ -630,7 +630,7 @@ struct KeyCase {
 };
 
 // A bar with the focus turns a cursor key into a notification. Windows follows it with
-// SB_ENDSCROLL on the key's release; Wine 8 sends nothing then, so that row is optional.
+// SB_ENDSCROLL on the key's release; Wine 8 and Wine 10 send nothing then, so that row is optional.
 const KeyCase KeyCases[] = {
     {"down on a vertical bar", 1011, VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
     {"end on a vertical bar", 1057, VK_END, WM_VSCROLL, SB_BOTTOM},
