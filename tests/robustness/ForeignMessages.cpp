@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 
 struct ForeignMessage {
     const char* Name;
@@ -35,7 +35,7 @@ static const ForeignMessage Rows[] = {
 static int32_t RunRow(const char* program, const ForeignMessage& row)
 {
     PROCESS_INFORMATION started;
-    if (!StartClock(program, &started)) {
+    if (!StartClock(program, 0, &started)) {
         std::printf("FAIL %s: cannot start the clock\n", row.Name);
         return 0;
     }

@@ -12,14 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
+#include "tests/support/ExpectedGlyphs.h"
 
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
     PostAttempts = 500,
     MarkerMilliseconds = 60000,
-    BarCount = WatchedDigits * WatchedSegments,
+    BarCount = ObservedDigits * ObservedSegments,
 };
 
 // Bits of the key data of a keyboard message: Alt held, the key was down, the key goes up.
@@ -166,7 +167,7 @@ static int32_t PostCommand()
     static const WPARAM Ids[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDCLOSE, IDHELP, 0};
     int32_t index;
     WPARAM id = Below(3) == 0   ? Ids[Below(10)]
-                : Below(3) == 0 ? WatchedBarId(1 + Below(6), 1 + Below(7))
+                : Below(3) == 0 ? ObservedBarId(1 + Below(6), 1 + Below(7))
                                 : Below(0x10000);
     LPARAM source = 0;
     uint32_t kind = Below(3);
@@ -346,7 +347,7 @@ static int32_t WaitForQueueDrained()
 
 // ---- which segments the time lit while the storm ran
 
-static int32_t EverLit[WatchedDigits + 1][WatchedSegments + 1];
+static int32_t EverLit[ObservedDigits + 1][ObservedSegments + 1];
 
 static void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to)
 {
@@ -361,11 +362,11 @@ static void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to)
         FILETIME instant = {moment.LowPart, moment.HighPart};
         SYSTEMTIME time;
         FileTimeToSystemTime(&instant, &time);
-        char text[WatchedDigits + 1];
+        char text[ObservedDigits + 1];
         TimeTextOf(time, text);
-        for (int32_t digit = 1; digit <= WatchedDigits; digit++)
-            for (int32_t segment = 1; segment <= WatchedSegments; segment++)
-                EverLit[digit][segment] |= GlyphSegment(text[digit - 1] - '0', segment);
+        for (int32_t digit = 1; digit <= ObservedDigits; digit++)
+            for (int32_t segment = 1; segment <= ObservedSegments; segment++)
+                EverLit[digit][segment] |= ExpectedSegment(text[digit - 1] - '0', segment);
     }
 }
 
@@ -376,10 +377,10 @@ static int32_t CollectTarget(HWND clock)
     Target.Clock = clock;
     Target.Thread = GetWindowThreadProcessId(clock, NULL);
     GetClientRect(clock, &Target.ClockClient);
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++) {
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++) {
-            int32_t index = (digit - 1) * WatchedSegments + segment - 1;
-            Target.Bars[index] = GetDlgItem(clock, WatchedBarId(digit, segment));
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
+            int32_t index = (digit - 1) * ObservedSegments + segment - 1;
+            Target.Bars[index] = GetDlgItem(clock, ObservedBarId(digit, segment));
             if (Target.Bars[index] == 0)
                 return 0;
             GetClientRect(Target.Bars[index], &Target.BarClients[index]);
@@ -419,12 +420,12 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
     char problem[160];
     if (FindBarProblem(after, problem, sizeof problem))
         Fail(problem);
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++) {
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++) {
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
             const BarReading& was = before.Bars[digit][segment];
             const BarReading& now = after.Bars[digit][segment];
             if (!EverLit[digit][segment] && now.Position != was.Position) {
-                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", WatchedBarId(digit, segment),
+                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", ObservedBarId(digit, segment),
                               was.Position, now.Position);
                 Fail(problem);
             }
@@ -435,8 +436,8 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
     Sleep(100);
     ReadClock(Target.Clock, &later);
     int32_t moved = 0;
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++)
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++)
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++)
+        for (int32_t segment = 1; segment <= ObservedSegments; segment++)
             moved |= later.Bars[digit][segment].Page == ObservedLitPage &&
                      later.Bars[digit][segment].Position != after.Bars[digit][segment].Position;
     if (!moved)
@@ -492,7 +493,7 @@ int main(int argc, char** argv)
     std::printf("storm: replay number %lu, %d messages\n", static_cast<unsigned long>(ReplayNumber), messages);
 
     PROCESS_INFORMATION clockProcess;
-    if (!StartClock(argv[1], &clockProcess)) {
+    if (!StartClock(argv[1], 0, &clockProcess)) {
         std::printf("FAIL cannot start %s\n", argv[1]);
         return 1;
     }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 #include "tests/robustness/ProcessResources.h"
 
 enum { CheckOffsetMilliseconds = 300, ShownWithinMilliseconds = 250, ReportedFailures = 20 };
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     char program[MAX_PATH + 2];
     WindowsPath(argv[1], program, sizeof program);
     PROCESS_INFORMATION started;
-    if (!StartClock(program, &started)) {
+    if (!StartClock(program, 0, &started)) {
         std::printf("FAIL cannot start %s\n", program);
         return 1;
     }

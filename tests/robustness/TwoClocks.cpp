@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 
 struct RunningClock {
     PROCESS_INFORMATION Process;
@@ -53,7 +53,7 @@ static void RunCase(const char* program, int32_t first)
     std::printf("case: two clocks, clock %d closed first\n", first);
     RunningClock clocks[3] = {};
     for (int32_t number = 1; number <= 2; number++) {
-        if (!StartClock(program, &clocks[number].Process)) {
+        if (!StartClock(program, 0, &clocks[number].Process)) {
             Check(0, "cannot be started", number);
             return;
         }
@@ -76,7 +76,7 @@ static void RunCase(const char* program, int32_t first)
         Check(code == 0, "ended with an exit code other than 0", first);
         Check(WaitForSingleObject(clocks[second].Process.hProcess, 0) == WAIT_TIMEOUT, "ended with the other", second);
         Check(IsWindowVisible(clocks[second].Window), "lost its window with the other", second);
-        Check(FindClockWindow(clocks[first].Process.dwProcessId) == 0, "still has a window after closing", first);
+        Check(WaitForClockWindow(clocks[first].Process.dwProcessId, 0) == 0, "still has a window after closing", first);
         ShowsTimeAndRules(clocks[second], second);
         Check(CloseClock(clocks[second].Window, clocks[second].Process.hProcess, 10000, &code),
               "did not end on SC_CLOSE", second);
