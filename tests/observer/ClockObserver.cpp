@@ -338,6 +338,17 @@ void PrintReading(const char* label, const ClockReading& reading)
     std::printf("\n");
 }
 
+int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later)
+{
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& was = *BarOfNumber(&earlier, number);
+        const BarReading& now = *BarOfNumber(&later, number);
+        if (was.Page != now.Page || was.Position != now.Position)
+            return 1;
+    }
+    return 0;
+}
+
 // ---- watching
 
 void StartProgress(WatchProgress* progress)
@@ -355,7 +366,7 @@ static int32_t BitCount(int32_t bits)
 
 void AddReading(WatchProgress* progress, const ClockReading& reading)
 {
-    int32_t changed = 0;
+    int32_t changed = progress->Readings > 0 && BarsChanged(progress->Last, reading);
     int32_t litInBoth = 0;
     int32_t singleSteps = 0;
     for (int32_t number = 1; number <= ObservedBars; number++) {
@@ -365,7 +376,6 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
             progress->LitThroughout[number] = lit;
         } else {
             const BarReading& was = *BarOfNumber(&progress->Last, number);
-            changed |= bar.Page != was.Page || bar.Position != was.Position;
             progress->LitThroughout[number] = progress->LitThroughout[number] && lit;
             if (lit && was.Page == ObservedLitPage) {
                 litInBoth++;

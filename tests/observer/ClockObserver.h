@@ -105,6 +105,8 @@ int32_t ShowsLocalTime(const ClockReading& reading);
 // position 0..5; dark: page 1, position 0..5), written to problem; 0 when there is none.
 int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size);
 void PrintReading(const char* label, const ClockReading& reading);
+// 1 when some bar shows another page or position in the later reading: a pass lay between.
+int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later);
 
 // ---- watching: what a caller waits for, counted over consecutive readings
 

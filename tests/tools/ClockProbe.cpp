@@ -228,6 +228,9 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
         SYSTEMTIME earliest;
         int32_t known = EarliestShownTime(progress, &earliest);
         PrintSample(printed++, reading, known ? MillisecondOfDay(earliest) : -1);
+        // A watch in the background is followed as it goes.
+        if (untilInput)
+            std::fflush(stdout);
         if (!complete) {
             status = 1;
             break;
