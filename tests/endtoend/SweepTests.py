@@ -8,11 +8,18 @@ passes. Consecutive samples are usually one pass apart, sometimes none (two read
 pump step) or more (the observer was late); the pass count between two samples is therefore
 inferred: the smallest count that explains every lit thumb's move along its sweep. On a busy
 machine the 42 answers of a sample may come from two pump steps in a row; such a torn sample
-puts some thumbs one pass further than the others, which is allowed now and then."""
+puts some thumbs one pass further than the others, which is allowed now and then.
 
-from ClockHarness import BarIds, Checks, DarkPage, DescribeSample, LitPage, RunTests, StartClock, Watch
+The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
+throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
+moves its thumbs two steps a pass never shows), and passes enough to see segments go dark and
+light up again."""
 
-WatchSeconds = 2.5
+from ClockHarness import BarIds, Checks, DarkPage, DescribeSample, LitPage, RunTests, StartClock, WatchUntil
+
+# Samples one pass apart to be seen, and passes in all.
+SinglePasses = 20
+Passes = 40
 # A lit thumb's position over the passes of one cycle: up from 0 to 5 and back down.
 Wave = [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]
 Cycle = len(Wave)
@@ -53,13 +60,12 @@ Watched = []
 def WatchedSamples():
     """One watch of a freshly started clock, shared by the tests of this file."""
     if not Watched:
-        Watched.extend(Watch(StartClock(), 0, WatchSeconds))
+        Watched.extend(WatchUntil(StartClock(), passes=Passes, singles=SinglePasses, positions=6))
     return Watched
 
 
 def TestRangesPagesAndPositions():
     samples = WatchedSamples()
-    Checks.assertGreater(len(samples), 30, "the clock answered too few reads")
     for sample in samples:
         Checks.assertEqual(sample["ok"], 1)
         for barId, (minimum, maximum, page, position) in sample["bars"].items():
@@ -77,6 +83,7 @@ def TestThumbsSweepOneStepPerPass():
         state[barId] = ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
     passCounts = []
     tornPairs = 0
+    singlePasses = 0
     seenWhileLit = {barId: set() for barId in BarIds}
     for earlier, later in zip(samples, samples[1:]):
         before, after = earlier["bars"], later["bars"]
@@ -86,6 +93,7 @@ def TestThumbsSweepOneStepPerPass():
         Checks.assertIsNotNone(passes, "the lit thumbs did not move in step along 0..5 and back " + pair)
         passCounts.append(passes)
         tornPairs += torn
+        singlePasses += passes == 1 and torn == 0
         for barId in BarIds:
             look, phases = state[barId]
             position = after[barId][3]
@@ -108,11 +116,9 @@ def TestThumbsSweepOneStepPerPass():
                 Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                 state[barId] = ("dark", stopped)
     Checks.assertLessEqual(tornPairs, len(passCounts) // 4, "too many torn samples to judge the sweep")
-    # One sample per pass is what the observer manages; two steps per pass would show as 2.
-    oneStep = passCounts.count(1)
-    Checks.assertGreaterEqual(passCounts.count(0) + oneStep, 0.9 * len(passCounts),
-                              "passes between samples: %s" % passCounts)
-    Checks.assertGreaterEqual(oneStep, 0.5 * len(passCounts), "passes between samples: %s" % passCounts)
+    # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
+    # seen them; a clock that moves its thumbs two steps a pass would show 2 between them.
+    Checks.assertGreaterEqual(singlePasses, SinglePasses, "passes between samples: %s" % passCounts)
     # A thumb lit all along covers the whole sweep, both ends included.
     litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
     Checks.assertTrue(litThroughout)
