@@ -59,7 +59,7 @@ static DWORD PendingBytes(HANDLE pipe)
 // The hook's DLL lies beside this program.
 static HMODULE LoadHook()
 {
-    char path[MAX_PATH];
+    char path[MAX_PATH] = "";
     DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
     while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/')
         length--;

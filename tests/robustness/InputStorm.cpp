@@ -18,8 +18,8 @@
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
-    PostAttempts = 500,
-    MarkerMilliseconds = 60000,
+    // How often the drain looks at the bars for passes, while it waits for its marker.
+    ProgressMilliseconds = 500,
     BarCount = ObservedDigits * ObservedSegments,
 };
 
@@ -63,19 +63,19 @@ static void Fail(const char* what)
 // Waits and tries again while the queue is full; 0 when the clock no longer takes messages.
 static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    for (int32_t attempt = 0; attempt < PostAttempts; attempt++) {
+    LONGLONG start = CounterNow();
+    for (;;) {
         BOOL posted = window == 0 ? PostThreadMessageA(Target.Thread, message, wParam, lParam)
                                   : PostMessageA(window, message, wParam, lParam);
         if (posted) {
             PostedCount++;
             return 1;
         }
-        if (!IsWindow(Target.Clock))
+        if (!IsWindow(Target.Clock) || CounterMilliseconds(start, CounterNow()) > HungMilliseconds)
             return 0;
         RetriedPosts++;
         Sleep(5);
     }
-    return 0;
 }
 
 // ---- what the storm is made of
@@ -323,24 +323,43 @@ static int32_t PostOneDraw(uint32_t* scrollTurn)
 
 // WM_SETREDRAW is the one posted message whose effect shows from outside: it takes
 // WS_VISIBLE from the bar's style. Once it has, everything posted before it has been handled.
-static int32_t WaitForQueueDrained()
+// A batch takes as long as the machine makes it, so the deadline runs from the last pass seen:
+// while messages wait, every pass takes one (and a loop of the platform that a message opens
+// takes the messages that close it), so only a clock that stopped taking messages goes that
+// long without one.
+static int32_t WaitForStyle(HWND marker, int32_t visible)
 {
-    HWND marker = Target.Bars[0];
-    if (!Post(marker, WM_SETREDRAW, FALSE, 0))
-        return 0;
-    DWORD start = GetTickCount();
-    while (GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE) {
-        if (!IsWindow(marker) || GetTickCount() - start > MarkerMilliseconds)
+    LONGLONG lastPass = CounterNow();
+    LONGLONG lastLook = lastPass;
+    ClockReading seen;
+    ReadClock(Target.Clock, &seen);
+    while (((GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE) != 0) != (visible != 0)) {
+        if (!IsWindow(marker))
+            return 0;
+        LONGLONG now = CounterNow();
+        if (CounterMilliseconds(lastLook, now) > ProgressMilliseconds) {
+            ClockReading reading;
+            ReadClock(Target.Clock, &reading);
+            if (BarsChanged(seen, reading)) {
+                lastPass = now;
+                seen = reading;
+            }
+            lastLook = now;
+        }
+        if (CounterMilliseconds(lastPass, now) > HungMilliseconds)
             return 0;
         Sleep(2);
     }
-    if (!Post(marker, WM_SETREDRAW, TRUE, 0))
+    return 1;
+}
+
+static int32_t WaitForQueueDrained()
+{
+    HWND marker = Target.Bars[0];
+    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForStyle(marker, 0))
         return 0;
-    while (!(GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE)) {
-        if (!IsWindow(marker) || GetTickCount() - start > MarkerMilliseconds)
-            return 0;
-        Sleep(1);
-    }
+    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForStyle(marker, 1))
+        return 0;
     RedrawWindow(marker, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
     return 1;
 }
@@ -413,10 +432,13 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
 {
     CheckNoLoopLeft();
     ClockReading after;
-    if (!WaitForShownTime(Target.Clock, 3000, &after)) {
+    if (!WaitForShownTime(Target.Clock, HungMilliseconds, &after)) {
         PrintReading("after", after);
         Fail("the clock does not show the local time after the storm");
     }
+    // The bars that the time may have lit from the reading before the storm, which showed the
+    // local time, to this one.
+    MarkLitSeconds(before.LocalBefore, after.LocalAfter);
     char problem[160];
     if (FindBarProblem(after, problem, sizeof problem))
         Fail(problem);
@@ -431,16 +453,11 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
             }
         }
     }
-    // Still running: some lit thumb moves between two readings a few passes apart.
+    // Still running: the lit thumbs move.
+    WatchGoal moving = {};
+    moving.Positions = 2;
     ClockReading later;
-    Sleep(100);
-    ReadClock(Target.Clock, &later);
-    int32_t moved = 0;
-    for (int32_t digit = 1; digit <= ObservedDigits; digit++)
-        for (int32_t segment = 1; segment <= ObservedSegments; segment++)
-            moved |= later.Bars[digit][segment].Page == ObservedLitPage &&
-                     later.Bars[digit][segment].Position != after.Bars[digit][segment].Position;
-    if (!moved)
+    if (!WaitForGoal(Target.Clock, moving, HungMilliseconds, &later))
         Fail("no lit thumb moves after the storm");
     RECT windowAfter;
     GetWindowRect(Target.Clock, &windowAfter);
@@ -497,18 +514,16 @@ int main(int argc, char** argv)
         std::printf("FAIL cannot start %s\n", argv[1]);
         return 1;
     }
-    HWND clock = WaitForClockWindow(clockProcess.dwProcessId, 15000);
+    HWND clock = WaitForClockWindow(clockProcess.dwProcessId, HungMilliseconds);
     ClockReading before;
     if (clock == 0 || !CollectTarget(clock))
         Fail("the clock's window with its 42 bars did not appear");
-    else if (!WaitForShownTime(clock, 5000, &before))
+    else if (!WaitForShownTime(clock, HungMilliseconds, &before))
         Fail("the clock does not show the local time before the storm");
 
     if (Failures == 0) {
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
-        SYSTEMTIME stormStart, stormEnd;
-        GetLocalTime(&stormStart);
         DWORD startTicks = GetTickCount();
         uint32_t scrollTurn = 0;
         int32_t alive = 1;
@@ -522,7 +537,6 @@ int main(int argc, char** argv)
                             static_cast<unsigned long>(GetTickCount() - startTicks));
         }
         alive = alive && PostTidyUp() && WaitForQueueDrained();
-        GetLocalTime(&stormEnd);
         std::printf("storm: %d messages posted in %lu ms, %d posts retried\n", PostedCount,
                     static_cast<unsigned long>(GetTickCount() - startTicks), RetriedPosts);
         if (!alive) {
@@ -532,21 +546,20 @@ int main(int argc, char** argv)
                         code == STILL_ACTIVE ? "still running" : "ended", code);
             Failures++;
         } else {
-            MarkLitSeconds(stormStart, stormEnd);
             CheckAfterStorm(before, windowBefore);
         }
     }
 
     DWORD exitCode = STILL_ACTIVE;
     if (Failures == 0) {
-        if (!CloseClock(clock, clockProcess.hProcess, 10000, &exitCode))
+        if (!CloseClock(clock, clockProcess.hProcess, HungMilliseconds, &exitCode))
             Fail("SC_CLOSE did not end the clock");
         else if (exitCode != 0)
             Fail("the clock ended with an exit code other than 0");
     }
     if (exitCode == STILL_ACTIVE) {
         TerminateProcess(clockProcess.hProcess, 99);
-        WaitForSingleObject(clockProcess.hProcess, 5000);
+        WaitForSingleObject(clockProcess.hProcess, HungMilliseconds);
     }
     if (Failures != 0) {
         std::printf("FAIL storm with replay number %lu; replay it with: InputStorm %s %d %lu\n",
