@@ -17,6 +17,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
                                    # one pass apart), positions (of every thumb lit throughout),
                                    # newSeconds (changes of the time shown), showsTime; fails
                                    # when a deadline that only a hung clock reaches passes first
+    WatchToward(clock, 0, HungSeconds, passes=10)   # the same without failing: (samples, the
+                                   # watch's last line); AssertReached(line, goals) judges it
     watch = StartWatch(clock)      # samples in the background, while the test acts ...
     WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
     EndWatch(watch)                # ... until this; returns them
@@ -196,23 +198,35 @@ def GoalArguments(goals):
     return ["%s=%d" % (GoalWords[name], int(value)) for name, value in sorted(goals.items()) if value]
 
 
+def WatchToward(clock, period, seconds, **goals):
+    """Samples every period ms until the goals (see WatchUntil) are reached or the seconds have
+    passed; returns the samples and the watch's last line ("reached", and the counts)."""
+    lines = Probe(clock, "watch", period, int(seconds * 1000), *GoalArguments(goals), timeout=seconds + HungSeconds)
+    watched = [line for line in lines if line["kind"] == "watched"]
+    return [ParseSample(line) for line in lines if line["kind"] == "sample"], (watched[-1] if watched else {})
+
+
+def AssertReached(watched, goals, seconds=HungSeconds):
+    if watched.get("reached") != 1:
+        raise AssertionError("the clock did not show %s within %d s: %s" % (
+            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items()))))
+
+
 def Watch(clock, period, seconds, **goals):
     """Samples of all 42 bars every period ms (0: as fast as the clock answers), for the given
     seconds; with goals (see WatchUntil), until they are reached, the seconds being the deadline."""
-    lines = Probe(clock, "watch", period, int(seconds * 1000), *GoalArguments(goals), timeout=seconds + HungSeconds)
-    watched = [line for line in lines if line["kind"] == "watched"]
-    if goals and not (watched and watched[-1]["reached"] == 1):
-        raise AssertionError("the clock did not show %s within %d s: %s" % (
-            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched[-1].items()))
-            if watched else "no end of the watch"))
-    return [ParseSample(line) for line in lines if line["kind"] == "sample"]
+    samples, watched = WatchToward(clock, period, seconds, **goals)
+    if goals:
+        AssertReached(watched, goals, seconds)
+    return samples
 
 
 def WatchUntil(clock, period=0, **goals):
     """Samples until every goal is reached: passes=N passes seen (samples that changed),
     singles=N pairs of samples one pass apart (every thumb lit in both moved one step),
     positions=N places seen of every thumb lit in all samples, newSeconds=N changes of the time
-    shown, showsTime=1 the last sample shows the local time."""
+    shown, showsTime=1 the last sample shows the local time; fails when a deadline that only a
+    hung clock reaches passes first."""
     return Watch(clock, period, HungSeconds, **goals)
 
 

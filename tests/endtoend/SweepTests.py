@@ -15,7 +15,10 @@ throughout seen at all six places, pairs of samples exactly one pass apart (whic
 moves its thumbs two steps a pass never shows), and passes enough to see segments go dark and
 light up again."""
 
-from ClockHarness import BarIds, Checks, DarkPage, DescribeSample, LitPage, RunTests, StartClock, WatchUntil
+import collections
+
+from ClockHarness import (AssertReached, BarIds, Checks, DarkPage, DescribeSample, HungSeconds, LitPage, RunTests,
+                          StartClock, WatchToward)
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
@@ -54,18 +57,19 @@ def InferPasses(tracked, before, after):
     return None, 0
 
 
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6}
 Watched = []
 
 
 def WatchedSamples():
-    """One watch of a freshly started clock, shared by the tests of this file."""
+    """One watch of a freshly started clock, shared by the tests of this file, and its end."""
     if not Watched:
-        Watched.extend(WatchUntil(StartClock(), passes=Passes, singles=SinglePasses, positions=6))
+        Watched.extend(WatchToward(StartClock(), 0, HungSeconds, **Goals))
     return Watched
 
 
 def TestRangesPagesAndPositions():
-    samples = WatchedSamples()
+    samples, watched = WatchedSamples()
     for sample in samples:
         Checks.assertEqual(sample["ok"], 1)
         for barId, (minimum, maximum, page, position) in sample["bars"].items():
@@ -73,10 +77,11 @@ def TestRangesPagesAndPositions():
             Checks.assertEqual((minimum, maximum), (0, 10), where)
             Checks.assertIn(page, (LitPage, DarkPage), where)
             Checks.assertIn(position, range(0, 6), where)
+    AssertReached(watched, Goals)
 
 
 def TestThumbsSweepOneStepPerPass():
-    samples = WatchedSamples()
+    samples, watched = WatchedSamples()
     # Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown).
     state = {}
     for barId, value in samples[0]["bars"].items():
@@ -118,12 +123,14 @@ def TestThumbsSweepOneStepPerPass():
     Checks.assertLessEqual(tornPairs, len(passCounts) // 4, "too many torn samples to judge the sweep")
     # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
     # seen them; a clock that moves its thumbs two steps a pass would show 2 between them.
-    Checks.assertGreaterEqual(singlePasses, SinglePasses, "passes between samples: %s" % passCounts)
+    Checks.assertGreaterEqual(singlePasses, SinglePasses, "pairs of samples by the passes between them: %s" %
+                              sorted(collections.Counter(passCounts).items()))
     # A thumb lit all along covers the whole sweep, both ends included.
     litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
     Checks.assertTrue(litThroughout)
     for barId in litThroughout:
         Checks.assertEqual(seenWhileLit[barId], set(range(6)), "positions of bar %d" % barId)
+    AssertReached(watched, Goals)
 
 
 if __name__ == "__main__":

@@ -18,8 +18,7 @@
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
-    // How often the drain looks at the bars for passes, while it waits for its marker.
-    ProgressMilliseconds = 500,
+    CheckpointMessages = 100,
     BarCount = ObservedDigits * ObservedSegments,
 };
 
@@ -61,21 +60,26 @@ static void Fail(const char* what)
 }
 
 // Waits and tries again while the queue is full; 0 when the clock no longer takes messages.
-static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+static int32_t PostUncounted(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LONGLONG start = CounterNow();
     for (;;) {
         BOOL posted = window == 0 ? PostThreadMessageA(Target.Thread, message, wParam, lParam)
                                   : PostMessageA(window, message, wParam, lParam);
-        if (posted) {
-            PostedCount++;
+        if (posted)
             return 1;
-        }
         if (!IsWindow(Target.Clock) || CounterMilliseconds(start, CounterNow()) > HungMilliseconds)
             return 0;
         RetriedPosts++;
         Sleep(5);
     }
+}
+
+static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int32_t posted = PostUncounted(window, message, wParam, lParam);
+    PostedCount += posted;
+    return posted;
 }
 
 // ---- what the storm is made of
@@ -321,32 +325,60 @@ static int32_t PostOneDraw(uint32_t* scrollTurn)
 
 // ---- pacing
 
-// WM_SETREDRAW is the one posted message whose effect shows from outside: it takes
-// WS_VISIBLE from the bar's style. Once it has, everything posted before it has been handled.
-// A batch takes as long as the machine makes it, so the deadline runs from the last pass seen:
-// while messages wait, every pass takes one (and a loop of the platform that a message opens
-// takes the messages that close it), so only a clock that stopped taking messages goes that
-// long without one.
-static int32_t WaitForStyle(HWND marker, int32_t visible)
+// WM_SETREDRAW is the one posted message whose effect shows from outside: it sets or clears
+// WS_VISIBLE in the style of the window it is posted to. Posted to a window of the clock's
+// thread, it shows when the clock has handled everything posted before it.
+static int32_t IsStyleVisible(HWND window)
 {
-    LONGLONG lastPass = CounterNow();
-    LONGLONG lastLook = lastPass;
-    ClockReading seen;
-    ReadClock(Target.Clock, &seen);
-    while (((GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE) != 0) != (visible != 0)) {
-        if (!IsWindow(marker))
-            return 0;
-        LONGLONG now = CounterNow();
-        if (CounterMilliseconds(lastLook, now) > ProgressMilliseconds) {
-            ClockReading reading;
-            ReadClock(Target.Clock, &reading);
-            if (BarsChanged(seen, reading)) {
-                lastPass = now;
-                seen = reading;
-            }
-            lastLook = now;
-        }
-        if (CounterMilliseconds(lastPass, now) > HungMilliseconds)
+    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// A batch takes as long as the machine makes it, so its deadline runs from the last sign that
+// the clock takes messages: checkpoints, posted every CheckpointMessages messages to a window
+// of the clock's thread that the storm never aims at (COM's hidden apartment window, which
+// shows nothing whatever its style), each one setting the style bit that the one before
+// cleared. Only a clock that stopped taking messages goes HungMilliseconds without passing one.
+static HWND Checkpoints = 0;
+static int32_t CheckpointVisible = 0;
+static int32_t CheckpointsPosted = 0;
+static int32_t LastCheckpointSeen = 0;
+static LONGLONG LastProgress = 0;
+
+static HWND FindCheckpointWindow()
+{
+    HWND window = 0;
+    while ((window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", NULL)) != 0)
+        if (GetWindowThreadProcessId(window, NULL) == Target.Thread)
+            return window;
+    return 0;
+}
+
+static int32_t PostCheckpoint()
+{
+    if (Checkpoints == 0)
+        return 1;
+    CheckpointVisible = !CheckpointVisible;
+    CheckpointsPosted++;
+    return PostUncounted(Checkpoints, WM_SETREDRAW, CheckpointVisible, 0);
+}
+
+// 1 while the clock has shown a sign of taking messages within the deadline.
+static int32_t StillTakingMessages()
+{
+    LONGLONG now = CounterNow();
+    if (Checkpoints != 0 && IsStyleVisible(Checkpoints) != LastCheckpointSeen) {
+        LastCheckpointSeen = !LastCheckpointSeen;
+        LastProgress = now;
+    }
+    return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
+}
+
+// The drain marker is bar 1011: the batch leaves it visible, and the marker's WM_SETREDRAW
+// FALSE, posted last, takes WS_VISIBLE away once everything before it has been handled.
+static int32_t WaitForMarker(HWND marker, int32_t visible)
+{
+    while (IsStyleVisible(marker) != visible) {
+        if (!StillTakingMessages())
             return 0;
         Sleep(2);
     }
@@ -356,9 +388,9 @@ static int32_t WaitForStyle(HWND marker, int32_t visible)
 static int32_t WaitForQueueDrained()
 {
     HWND marker = Target.Bars[0];
-    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForStyle(marker, 0))
+    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForMarker(marker, 0))
         return 0;
-    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForStyle(marker, 1))
+    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForMarker(marker, 1))
         return 0;
     RedrawWindow(marker, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
     return 1;
@@ -524,21 +556,37 @@ int main(int argc, char** argv)
     if (Failures == 0) {
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
+        Checkpoints = FindCheckpointWindow();
+        if (Checkpoints == 0)
+            std::printf("storm: no window for checkpoints; each batch has %d s\n", HungMilliseconds / 1000);
+        else
+            LastCheckpointSeen = CheckpointVisible = IsStyleVisible(Checkpoints);
         DWORD startTicks = GetTickCount();
         uint32_t scrollTurn = 0;
         int32_t alive = 1;
         while (alive && PostedCount < messages) {
             int32_t batchEnd = PostedCount + BatchSize;
-            while (alive && PostedCount < batchEnd && PostedCount < messages)
+            int32_t nextCheckpoint = PostedCount + CheckpointMessages;
+            LastProgress = CounterNow();
+            while (alive && PostedCount < batchEnd && PostedCount < messages) {
                 alive = PostOneDraw(&scrollTurn);
+                if (alive && PostedCount >= nextCheckpoint) {
+                    alive = PostCheckpoint();
+                    nextCheckpoint += CheckpointMessages;
+                }
+            }
             alive = alive && WaitForQueueDrained();
             if (alive && PostedCount % 10000 < BatchSize && PostedCount < messages)
                 std::printf("storm: %d messages handled after %lu ms\n", PostedCount,
                             static_cast<unsigned long>(GetTickCount() - startTicks));
         }
+        LastProgress = CounterNow();
         alive = alive && PostTidyUp() && WaitForQueueDrained();
-        std::printf("storm: %d messages posted in %lu ms, %d posts retried\n", PostedCount,
-                    static_cast<unsigned long>(GetTickCount() - startTicks), RetriedPosts);
+        // The checkpoints' window as it was.
+        if (alive && Checkpoints != 0 && CheckpointVisible != 0)
+            alive = PostCheckpoint() && WaitForQueueDrained();
+        std::printf("storm: %d messages posted in %lu ms (and %d checkpoints), %d posts retried\n", PostedCount,
+                    static_cast<unsigned long>(GetTickCount() - startTicks), CheckpointsPosted, RetriedPosts);
         if (!alive) {
             DWORD code = STILL_ACTIVE;
             GetExitCodeProcess(clockProcess.hProcess, &code);
