@@ -42,8 +42,9 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     Checks.assertEqual(...)        # the assertions of unittest, for those functions
 
 Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSample for its
-lines, TimeText, DescribeSample, GlyphTable, BarIds, LitPage, DarkPage, IsVertical, Middle,
-HungSeconds.
+lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, GlyphTable (read
+from tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
+Middle, HungSeconds.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes (on a busy machine, now and then, across
 two pump steps in a row).

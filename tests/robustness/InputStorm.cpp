@@ -557,15 +557,17 @@ int main(int argc, char** argv)
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
         Checkpoints = FindCheckpointWindow();
+        // Without a window for checkpoints, the queue is drained as often as they would come.
+        int32_t batchSize = Checkpoints != 0 ? BatchSize : CheckpointMessages;
         if (Checkpoints == 0)
-            std::printf("storm: no window for checkpoints; each batch has %d s\n", HungMilliseconds / 1000);
+            std::printf("storm: no window for checkpoints; batches of %d messages\n", batchSize);
         else
             LastCheckpointSeen = CheckpointVisible = IsStyleVisible(Checkpoints);
         DWORD startTicks = GetTickCount();
         uint32_t scrollTurn = 0;
         int32_t alive = 1;
         while (alive && PostedCount < messages) {
-            int32_t batchEnd = PostedCount + BatchSize;
+            int32_t batchEnd = PostedCount + batchSize;
             int32_t nextCheckpoint = PostedCount + CheckpointMessages;
             LastProgress = CounterNow();
             while (alive && PostedCount < batchEnd && PostedCount < messages) {
@@ -576,7 +578,7 @@ int main(int argc, char** argv)
                 }
             }
             alive = alive && WaitForQueueDrained();
-            if (alive && PostedCount % 10000 < BatchSize && PostedCount < messages)
+            if (alive && PostedCount % 10000 < batchSize && PostedCount < messages)
                 std::printf("storm: %d messages handled after %lu ms\n", PostedCount,
                             static_cast<unsigned long>(GetTickCount() - startTicks));
         }
