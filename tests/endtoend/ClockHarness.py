@@ -37,6 +37,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
                                    # the clock then runs the control's tracking loop, no passes
     WaitUntilInputHandled(clock)   # a click that shows that all posted messages and earlier
                                    # input have been handled
+    HoldButton(clock, bar, point, seconds)   # holds the button on a bar, watched throughout:
+                                   # (samples before, while held, after the release)
     RunTests([TestA, TestB])       # runs plain functions as unittest cases, exits 0 or 1;
                                    # every clock still running after a test is stopped
     Checks.assertEqual(...)        # the assertions of unittest, for those functions
@@ -408,6 +410,55 @@ def Press(clock, bar, point):
     if capture != bar["hwnd"]:
         Xdotool("mouseup", 1)
         Checks.fail("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"], bar["hwnd"]))
+
+
+def LocalMilliseconds():
+    """The local time of day in milliseconds, as the observer under Wine reads it."""
+    now = time.time()
+    local = time.localtime(now)
+    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(now * 1000) % 1000
+
+
+def Look(sample):
+    """What a sample's bars show, comparable between samples."""
+    return tuple(sorted(sample["bars"].items()))
+
+
+def HoldButton(clock, bar, point, seconds, afterwards=None):
+    """Holds the left button on a bar for the given seconds, counted from when the bar has the
+    capture, while a watch in the background samples the bars before the press, while it is
+    held and after the release, until afterwards(samples after the release) holds (at least
+    one such sample by default). Returns (before, held, after): held is the run of samples
+    that show one look and holds every sample read wholly between the capture and the release;
+    after begins with the first sample that changed."""
+    watch = StartWatch(clock)
+    try:
+        WaitForWatched(watch, 10, "samples before the press")
+        Press(clock, bar, point)
+        try:
+            pressed = LocalMilliseconds()
+            time.sleep(seconds)
+            releasing = LocalMilliseconds()
+        finally:
+            Xdotool("mouseup", 1)
+        capture = WaitForCapture(clock, 0)
+        Checks.assertEqual(capture, 0, "window 0x%x kept the capture after the release" % capture)
+        releasedAt = len(WatchedSoFar(watch))
+        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release")
+    finally:
+        samples = EndWatch(watch)
+    inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
+              sample["after"] <= releasing]
+    Checks.assertTrue(inside, "no sample while the button was held")
+    Checks.assertEqual({Look(samples[index]) for index in inside}, {Look(samples[inside[0]])},
+                       "the bars changed while the button was held:\n" +
+                       "\n".join(DescribeSample(samples[index]) for index in inside))
+    first, last = inside[0], inside[-1]
+    while first > 0 and Look(samples[first - 1]) == Look(samples[inside[0]]):
+        first -= 1
+    while last + 1 < len(samples) and Look(samples[last + 1]) == Look(samples[inside[0]]):
+        last += 1
+    return samples[:first], samples[first:last + 1], samples[last + 1:]
 
 
 def WaitUntilInputHandled(clock):

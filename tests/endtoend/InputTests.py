@@ -6,10 +6,10 @@ lit throughout seen at three places at least). The time shown may change meanwhi
 the time lit and darkened again since it was read may rightly stand elsewhere, and proves
 nothing about the action."""
 
-from ClockHarness import (BarIds, BarsAsSample, Checks, DarkPage, DecodeTime, DescribeSample,
-                          FindWindow, IsVertical, LitIn, LitPage, Middle, PointOn, Press, ReadBars, RunProbe, RunTests,
-                          StartClock, TimesBetween, TimesFromTo, TimeText, WaitFor, WaitForCapture,
-                          WaitUntilInputHandled, Watch, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, DarkPage, DecodeTime, DescribeSample,
+                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
+                          RunProbe, RunTests, StartClock, TimesBetween, TimesFromTo, TimeText, WaitFor,
+                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
@@ -119,40 +119,41 @@ def TestClicksLeaveThumbsWhereTheProgramPutsThem():
     Checks.assertIsNone(clock.process.poll())
 
 
-def Look(sample):
-    return tuple(sorted(sample["bars"].items()))
+def CaughtUp(held, after):
+    """The samples a pass after the first one after the release: the first pass after it still
+    shows the time taken before the press; every later one shows a time sampled after the
+    release, that is after the last sample of the hold."""
+    Checks.assertTrue(after, "the thumbs did not move again after the release")
+    moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
+    Checks.assertTrue(moved, "no pass after the first one after the release")
+    caughtUp = after[moved[0]:]
+    for sample in caughtUp:
+        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
+                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+    return caughtUp
+
+
+def SweptAfterRelease(barId):
+    """What the watch after a release waits for: passes, and the lit bar seen at places enough
+    (or no longer lit)."""
+    def Enough(samples):
+        positions = {sample["bars"][barId][3] for sample in samples if sample["bars"][barId][2] == LitPage}
+        return len(AfterAPass(samples)) >= WatchedPasses and (
+            len(positions) > WatchedPositions or any(sample["bars"][barId][2] != LitPage for sample in samples))
+    return Enough
 
 
 def TestHoldingTheButtonStopsEveryThumbAndTheTime():
     clock = StartClock()
-    bar = PickBar(ReadBars(clock), LitPage, True) or PickBar(ReadBars(clock), LitPage, False)
-    lastFree = WatchUntil(clock, passes=WatchedPasses)[-1]
-    Press(clock, bar, PointOn(bar, "track"))
-    try:
-        held = Watch(clock, 0, HoldSeconds)
-    finally:
-        Xdotool("mouseup", 1)
-    looks = {Look(sample) for sample in held}
-    Checks.assertEqual(len(looks), 1, "bars changed while the button was held:\n" +
-                       "\n".join(DescribeSample(sample) for sample in held))
+    bars = ReadBars(clock)
+    bar = PickBar(bars, LitPage, True) or PickBar(bars, LitPage, False)
+    before, held, after = HoldButton(clock, bar, PointOn(bar, "track"), HoldSeconds, SweptAfterRelease(bar["id"]))
     # The observer's time went on past a new second meanwhile; the clock's stayed at the
     # time of the press.
     Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
-    Checks.assertIn(DecodeTime(held[0]), TimesBetween(lastFree, held[0]))
-    Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the release")
-    released = WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
-    # The first pass after the release still shows the time taken before the press; every
-    # sample at least a pass later shows a time sampled after the release, that is after the
-    # last sample taken while the button was held.
-    moving = [index for index, sample in enumerate(released) if Look(sample) not in looks]
-    Checks.assertTrue(moving, "the thumbs did not move again after the release")
-    first = released[moving[0]]
-    later = [index for index in range(moving[0] + 1, len(released)) if Look(released[index]) != Look(first)]
-    Checks.assertTrue(later, "no pass after the first one after the release")
-    caughtUp = released[later[0]:]
-    for sample in caughtUp:
-        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
-                        "the time caught up after the release: " + DescribeSample(sample))
+    Checks.assertTrue(before, "no sample before the press")
+    Checks.assertIn(DecodeTime(held[0]), TimesBetween(before[-1], held[0]))
+    caughtUp = CaughtUp(held, after)
     AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
 
 

@@ -9,14 +9,13 @@ bar that it lit since the last look may rightly stand elsewhere."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "endtoend"))
 
-from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, EndWatch, FindWindow,
-                          HungSeconds, IsVertical, LitIn, LitPage, Middle, Press, ReadBars, RunProbe, RunTests,
-                          StartClock, StartWatch, TimesBetween, TimesFromTo, TimeText, WaitExit, WaitFor,
-                          WaitForCapture, WaitForWatched, WaitUntilInputHandled, WatchedSoFar, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, FindWindow,
+                          HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle, Press, ReadBars, RunProbe,
+                          RunTests, StartClock, TimesBetween, TimesFromTo, TimeText, WaitExit, WaitFor, WaitForCapture,
+                          WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # The digits whose segments change least often: hour tens, minute tens, hour units.
 StableDigits = [1, 3, 2, 4]
@@ -193,58 +192,23 @@ def TestDraggedThumbsDroppedElsewhereGoBack():
         AssertSound(clock, before, "a %s thumb dragged along bar %d and dropped elsewhere" % (kind, bar["id"]))
 
 
-def LocalMilliseconds():
-    """The local time of day in milliseconds, as the observer under Wine reads it."""
-    now = time.time()
-    local = time.localtime(now)
-    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(now * 1000) % 1000
-
-
 def TestButtonHeldTwoSecondsStopsThumbsAndTime():
     clock = StartClock()
     bar = ReadBars(clock)[1011]
-    # The probe samples throughout: before the press, while held, and after the release.
-    watch = StartWatch(clock)
-    try:
-        WaitForWatched(watch, 10, "samples before the press")
-        Press(clock, bar, Along(bar, bar["arrow"] // 2))
-        try:
-            pressed = LocalMilliseconds()
-            time.sleep(HoldSeconds)
-            releasing = LocalMilliseconds()
-        finally:
-            Xdotool("mouseup", "1")
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the release")
-        afterRelease = len(WatchedSoFar(watch))
-        WaitForWatched(watch, afterRelease + 10, "samples after the release")
-    finally:
-        samples = EndWatch(watch)
-    looks = [tuple(sorted(sample["bars"].items())) for sample in samples]
-    # Every sample read wholly between the press and the release shows the one look of the hold.
-    inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
-              sample["after"] <= releasing]
-    Checks.assertTrue(inside, "no sample while the button was held")
-    first, last = inside[0], inside[-1]
-    while first > 0 and looks[first - 1] == looks[inside[0]]:
-        first -= 1
-    while last + 1 < len(samples) and looks[last + 1] == looks[inside[0]]:
-        last += 1
-    held = samples[first:last + 1]
-    Checks.assertEqual({looks[index] for index in inside}, {looks[inside[0]]}, "the bars changed while held:\n" +
-                       "\n".join(DescribeSample(samples[index]) for index in inside))
+    before, held, after = HoldButton(clock, bar, Along(bar, bar["arrow"] // 2), HoldSeconds,
+                                     lambda samples: len(AfterAPass(samples)) >= WatchedPasses)
     heldFor = held[-1]["after"] - held[0]["before"]
     Checks.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while held")
-    Checks.assertLess(last + 1, len(samples), "nothing moved after the release")
+    Checks.assertTrue(after, "nothing moved after the release")
     # The first pass after the release still shows the time taken before the press; every
     # sample at least a pass later shows a time sampled after the last sample of the hold.
-    released = samples[last + 1:]
-    later = [sample for sample in released if tuple(sorted(sample["bars"].items())) != looks[last + 1]]
+    later = [sample for sample in after if Look(sample) != Look(after[0])]
     Checks.assertTrue(later, "no pass after the first one after the release")
-    for sample in later:
+    for sample in after[after.index(later[0]):]:
         Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
                         "the time shown did not catch up after the release: " + DescribeSample(sample))
     print("held %d ms; the time shown caught up %d ms after the thumbs moved again" % (
-        heldFor, later[0]["before"] - released[0]["before"]))
+        heldFor, later[0]["before"] - after[0]["before"]))
 
 
 def TestEscapeAndEnterDoNothingAltF4Ends():
