@@ -29,6 +29,7 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     BarsAsSample(ReadBars(clock))  # a reading of ReadBars as a sample
     LitIn(times)                   # the bars that those times light
     WaitFor(condition, what)       # polls a test's own condition up to the same deadline
+    CursorAt()                     # the cursor's screen position
     WaitExit(clock, seconds)       # the exit code, or None while it still runs
     StopClock(clock)               # closes it as its close button would (kills it if that fails)
     Xdotool("mousemove", 10, 20)   # real input on the test display
@@ -349,6 +350,12 @@ def LitIn(times):
     """The bars that any of the time texts lights."""
     return {1000 + 10 * (digit + 1) + segment + 1 for text in times for digit in range(6) for segment in range(7)
             if GlyphTable[text[digit]][segment]}
+
+
+def CursorAt():
+    """The cursor's screen position, as the Wine desktop has it."""
+    cursor = RunProbe(["cursor"])[1][0]
+    return cursor["x"], cursor["y"]
 
 
 def WaitFor(condition, what, seconds=HungSeconds):

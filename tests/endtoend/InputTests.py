@@ -6,10 +6,10 @@ lit throughout seen at three places at least). The time shown may change meanwhi
 the time lit and darkened again since it was read may rightly stand elsewhere, and proves
 nothing about the action."""
 
-from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, DarkPage, DecodeTime, DescribeSample,
+from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
                           FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
-                          RunProbe, RunTests, StartClock, TimesBetween, TimesFromTo, TimeText, WaitFor,
-                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
+                          RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor, WaitForCapture,
+                          WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
@@ -88,7 +88,7 @@ def TestScreenCoordinatesAreXCoordinates():
         point = (Middle(bars[barId]["left"], bars[barId]["right"]), Middle(bars[barId]["top"], bars[barId]["bottom"]))
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
-        WaitFor(lambda: (lambda cursor: (cursor["x"], cursor["y"]))(RunProbe(["cursor"])[1][0]) == point,
+        WaitFor(lambda: CursorAt() == point,
                 "the pointer reaching %s" % (point,))
 
 
@@ -137,6 +137,8 @@ def SweptAfterRelease(barId):
     """What the watch after a release waits for: passes, and the lit bar seen at places enough
     (or no longer lit)."""
     def Enough(samples):
+        # One place more than judged: the samples of the first pass after the release, all at
+        # one place, are not judged.
         positions = {sample["bars"][barId][3] for sample in samples if sample["bars"][barId][2] == LitPage}
         return len(AfterAPass(samples)) >= WatchedPasses and (
             len(positions) > WatchedPositions or any(sample["bars"][barId][2] != LitPage for sample in samples))

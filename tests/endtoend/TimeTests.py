@@ -3,8 +3,8 @@
 
 The watch lasts until the time shown has changed four times, however slow the machine. A
 sample whose reads the first pass of a new second cut in two shows no single time; such a torn
-sample (its pages may even spell a third time) can only lie where the time shown changes, between a sample of the second before and
-one of the second after, one at most per change."""
+sample (its pages may even spell a third time) can only lie where the time shown changes,
+between a sample of the second before and one of the second after, one at most per change."""
 
 from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, GlyphTable, LitPage,
                           RunTests, StartClock, WatchUntil)
@@ -50,7 +50,8 @@ def TestShowsLocalTime():
         earlier = [text for at, text in shown if at < index]
         later = [text for at, text in shown if at > index]
         context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
-        Checks.assertTrue(earlier and later and earlier[-1] != later[0], "a torn sample away from a change:\n" + context)
+        Checks.assertTrue(earlier and later and earlier[-1] != later[0],
+                          "a torn sample away from a change:\n" + context)
         Checks.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
                           "a torn sample mixes other times than those around it:\n" + context)
         Checks.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)

@@ -12,10 +12,10 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "endtoend"))
 
-from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, FindWindow,
-                          HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle, Press, ReadBars, RunProbe,
-                          RunTests, StartClock, TimesBetween, TimesFromTo, TimeText, WaitExit, WaitFor, WaitForCapture,
-                          WaitUntilInputHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
+                          FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle, Press,
+                          ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitExit, WaitFor,
+                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # The digits whose segments change least often: hour tens, minute tens, hour units.
 StableDigits = [1, 3, 2, 4]
@@ -109,7 +109,7 @@ def TestScreenCoordinatesAreXCoordinates():
     for point in ((0, 0), (321, 222), (1599, 899)):
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
-        WaitFor(lambda: (lambda cursor: (cursor["x"], cursor["y"]))(RunProbe(["cursor"])[1][0]) == point,
+        WaitFor(lambda: CursorAt() == point,
                 "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,))
 
 
