@@ -27,29 +27,13 @@
 #include <cstring>
 
 #include "bench/BenchCounters.h"
+#include "tests/observer/ClockObserver.h"
+#include "tests/support/ExpectedGlyphs.h"
 
-enum { Digits = 6, Segments = 7, Bars = Digits * Segments, LitPage = 5, DarkPage = 1, TickTimeout = 1000 };
-
-// The display's font: segments upper left, lower left, top, middle, bottom, upper right,
-// lower right of each digit 0..9.
-static const int32_t Glyphs[10][Segments] = {
-    {1, 1, 1, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 1, 1}, {0, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 1}, {1, 0, 0, 1, 0, 1, 1},
-    {1, 0, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0, 1}, {0, 0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 1, 1, 1},
-};
-
-// One poller per bar, woken by Ask; it stores the page the bar reported and when the
-// answer came (µs since the program was created).
-struct BarSlot {
-    HWND Bar;
-    HANDLE Ask;
-    volatile LONG Page;
-    volatile LONG AnsweredAt;
-};
+enum { TickTimeout = 1000 };
 
 static LARGE_INTEGER Frequency;
 static LARGE_INTEGER Created;
-static BarSlot Slots[Bars];
-static volatile LONG Unanswered = 0;
 static DWORD ProgramId = 0;
 
 static LONGLONG Now()
@@ -64,96 +48,62 @@ static double MillisSinceCreation(LONGLONG counter)
     return static_cast<double>(counter - Created.QuadPart) * 1000.0 / static_cast<double>(Frequency.QuadPart);
 }
 
-static BOOL CALLBACK FindProgramWindow(HWND window, LPARAM found)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != ProgramId || !IsWindowVisible(window))
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
+// The measured program's shown window, whatever its caption.
 static HWND ProgramWindow()
 {
-    HWND found = 0;
-    EnumWindows(FindProgramWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
+    WindowFilter filter;
+    ClockFilter(&filter, ProgramId);
+    filter.Caption = 0;
+    return FindClockWindow(filter);
 }
 
 // Under Wine a scroll-info request to another process's bar is a sent message, answered
 // only while that program looks at its queue (once per pass of the clock's main loop), and
 // every answer is work done inside the program's pass. So the observer asks as little as
 // it can: one bar while it waits for a tick, and all 42 once per tick to check the digits.
-static DWORD WINAPI PollBar(void* parameter)
+static int32_t HasAllBars(HWND window)
 {
-    BarSlot* slot = static_cast<BarSlot*>(parameter);
-    while (WaitForSingleObject(slot->Ask, INFINITE) == WAIT_OBJECT_0) {
-        SCROLLINFO info = {};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_ALL;
-        DWORD_PTR result = 0;
-        if (SendMessageTimeoutA(slot->Bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL, 2000,
-                                &result))
-            slot->Page = static_cast<LONG>(info.nPage);
-        slot->AnsweredAt = static_cast<LONG>((Now() - Created.QuadPart) * 1000000 / Frequency.QuadPart);
-        InterlockedDecrement(&Unanswered);
-    }
-    return 0;
-}
-
-static int32_t StartPollers(HWND window)
-{
-    for (int32_t bar = 0; bar < Bars; bar++) {
-        int32_t id = 1000 + 10 * (bar / Segments + 1) + bar % Segments + 1;
-        Slots[bar].Bar = GetDlgItem(window, id);
-        Slots[bar].Ask = CreateEventA(NULL, FALSE, FALSE, NULL);
-        if (Slots[bar].Bar == 0 || Slots[bar].Ask == 0)
+    for (int32_t number = 1; number <= ObservedBars; number++)
+        if (window == 0 || GetDlgItem(window, BarIdOfNumber(number)) == 0)
             return 0;
-        HANDLE thread = CreateThread(NULL, 0, PollBar, &Slots[bar], 0, NULL);
-        if (thread == 0)
-            return 0;
-        CloseHandle(thread);
-    }
     return 1;
 }
 
-static void AskBars(int32_t first, int32_t count)
+static int32_t ShownPage(int32_t number)
 {
-    Unanswered = count;
-    for (int32_t bar = first; bar < first + count; bar++)
-        SetEvent(Slots[bar].Ask);
+    return LastBarReading(number).Page;
 }
 
 // The six digits the bars show, as text; a digit whose lit segments form no glyph is '?'.
 static void DecodeBars(char* text)
 {
-    for (int32_t digit = 0; digit < Digits; digit++) {
-        text[digit] = '?';
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+        text[digit - 1] = '?';
         for (int32_t value = 0; value < 10; value++) {
             int32_t same = 1;
-            for (int32_t segment = 0; segment < Segments; segment++)
-                if ((Slots[digit * Segments + segment].Page == LitPage) != (Glyphs[value][segment] == 1))
+            for (int32_t segment = 1; segment <= ObservedSegments; segment++)
+                if ((ShownPage((digit - 1) * ObservedSegments + segment) == ObservedLitPage) !=
+                    (ExpectedSegment(value, segment) == 1))
                     same = 0;
             if (same)
-                text[digit] = static_cast<char>('0' + value);
+                text[digit - 1] = static_cast<char>('0' + value);
         }
     }
-    text[Digits] = 0;
+    text[ObservedDigits] = 0;
 }
 
-// The bar that changes last in the program's request order when the time text goes from
-// one value to the other, or -1 when no bar changes. Its answer marks the pass that showed
-// the new time with the least delay after its request.
+// The bar (number 1..42) that changes last in the program's request order when the time
+// text goes from one value to the other, or 0 when no bar changes. Its answer marks the pass
+// that showed the new time with the least delay after its request.
 static int32_t LastChangedBar(const char* from, const char* to)
 {
-    for (int32_t bar = Bars - 1; bar >= 0; bar--) {
-        int32_t digit = bar / Segments;
-        int32_t segment = bar % Segments;
-        if (Glyphs[from[digit] - '0'][segment] != Glyphs[to[digit] - '0'][segment])
-            return bar;
+    for (int32_t number = ObservedBars; number >= 1; number--) {
+        int32_t digit = (number - 1) / ObservedSegments;
+        int32_t segment = (number - 1) % ObservedSegments + 1;
+        if (ExpectedSegment(from[digit] - '0', segment) != ExpectedSegment(to[digit] - '0', segment))
+            return number;
     }
-    return -1;
+    return 0;
 }
 
 // The local time as the clock shows it, and the counter value at which its second began,
@@ -182,16 +132,17 @@ static void ReadSecond(char* text, LONGLONG* secondStart)
 // flight has been answered, the next one goes out.
 static void WatchTicks(int32_t ticks, BenchCounters* counters)
 {
-    if (!StartPollers(ProgramWindow())) {
+    HWND window = ProgramWindow();
+    if (!HasAllBars(window)) {
         std::printf("error bars not found\n");
         return;
     }
-    char expected[Digits + 1] = "";
-    char current[Digits + 1];
-    char shown[Digits + 1];
+    char expected[ObservedDigits + 1] = "";
+    char current[ObservedDigits + 1];
+    char shown[ObservedDigits + 1];
     LONGLONG secondStart = 0;
     LONG passesAtStart = 0;
-    int32_t watched = -1;      // the bar being polled for the pending tick, or -1
+    int32_t watched = 0;       // the bar being polled for the pending tick, or 0
     int32_t watchedPage = 0;   // the page it shows once the tick has taken effect
     // A round of all 42 bars in flight: 2 for the first, which only fills the slots (its
     // second may have begun before the watch, so the bars may rightly show the one before),
@@ -199,53 +150,55 @@ static void WatchTicks(int32_t ticks, BenchCounters* counters)
     int32_t checking = 2;
     int32_t timedTicks = 0;
     int32_t rounds = 1;
-    int32_t requests = Bars;
-    AskBars(0, Bars);
+    int32_t requests = ObservedBars;
+    AskBars(window, 1, ObservedBars);
     while (timedTicks < ticks) {
         LONGLONG start;
         ReadSecond(current, &start);
         if (std::strcmp(current, expected) != 0) {
-            if (watched >= 0) {
+            if (watched != 0) {
                 std::printf("miss\n");
                 timedTicks++;
             }
             // The first second seen only starts the watch: its start was not observed.
-            watched = expected[0] != 0 ? LastChangedBar(expected, current) : -1;
-            if (watched >= 0) {
-                int32_t segment = watched % Segments;
-                watchedPage = Glyphs[current[watched / Segments] - '0'][segment] ? LitPage : DarkPage;
+            watched = expected[0] != 0 ? LastChangedBar(expected, current) : 0;
+            if (watched != 0) {
+                int32_t digit = (watched - 1) / ObservedSegments;
+                int32_t segment = (watched - 1) % ObservedSegments + 1;
+                watchedPage = ExpectedSegment(current[digit] - '0', segment) ? ObservedLitPage : ObservedDarkPage;
             }
             std::strcpy(expected, current);
             secondStart = start;
             passesAtStart = counters->Passes;
         }
-        if (Unanswered == 0) {
+        if (BarsAnswered()) {
             if (checking) {
                 DecodeBars(shown);
-                if (checking == 1 && std::strcmp(shown, expected) != 0 && watched < 0)
+                if (checking == 1 && std::strcmp(shown, expected) != 0 && watched == 0)
                     std::printf("wrong %s %s\n", shown, expected);
                 checking = 0;
-            } else if (watched >= 0 && Slots[watched].Page == watchedPage) {
-                std::printf("tick %.3f %ld\n", Slots[watched].AnsweredAt / 1000.0 - MillisSinceCreation(secondStart),
+            } else if (watched != 0 && ShownPage(watched) == watchedPage) {
+                std::printf("tick %.3f %ld\n",
+                            MillisSinceCreation(LastBarReading(watched).AnsweredAt) - MillisSinceCreation(secondStart),
                             static_cast<long>(counters->Passes - passesAtStart));
                 std::fflush(stdout);
                 timedTicks++;
-                watched = -1;
+                watched = 0;
                 checking = 1;
-                AskBars(0, Bars);
-                requests += Bars;
+                AskBars(window, 1, ObservedBars);
+                requests += ObservedBars;
                 rounds++;
             }
-            if (!checking && watched >= 0) {
-                AskBars(watched, 1);
+            if (!checking && watched != 0) {
+                AskBars(window, watched, watched);
                 requests++;
                 rounds++;
             }
         }
-        if (watched >= 0 && MillisSinceCreation(Now()) - MillisSinceCreation(secondStart) > TickTimeout) {
+        if (watched != 0 && MillisSinceCreation(Now()) - MillisSinceCreation(secondStart) > TickTimeout) {
             std::printf("miss\n");
             timedTicks++;
-            watched = -1;
+            watched = 0;
         }
         Sleep(1);
     }

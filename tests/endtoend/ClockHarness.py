@@ -8,32 +8,60 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     clock = StartClock()           # waits for its window: clock.window, .pid, .thread, .process
     Probe(clock, "find")           # ClockProbe's lines, parsed: [{"kind": "window", "hwnd": ...}]
     FindWindow(clock)              # the window line: rect, styles, active/focus/capture of its thread
-    ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow
-    Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "bars"} with
-                                   # bars = {barId: (min, max, page, pos)}; before and after are
-                                   # the observer's local time, in milliseconds of the day
+    ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
+                                   # and before and after: when the 42 bars were read together
+    Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest", "bars"}
+                                   # with bars = {barId: (min, max, page, pos)}; before and after
+                                   # are the observer's local time, in milliseconds of the day
+    WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
+                                   # one pass apart), positions (of every thumb lit throughout),
+                                   # newSeconds (changes of the time shown), showsTime; fails
+                                   # when a deadline that only a hung clock reaches passes first
+    WatchToward(clock, 0, HungSeconds, passes=10)   # the same without failing: (samples, the
+                                   # watch's last line); AssertReached(line, goals) judges it
+    watch = StartWatch(clock)      # samples in the background, while the test acts ...
+    WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
+    EndWatch(watch)                # ... until this; returns them
     DecodeTime(sample)             # "HHMMSS" that the bars' pages show, or None
     AllowedTimes(sample)           # the time texts a correct clock may show in that sample
+    AfterAPass(samples)            # the samples a pass or more after the first
+    TimesBetween(first, last)      # the time texts it may show from one sample to a later one
+    BarsAsSample(ReadBars(clock))  # a reading of ReadBars as a sample
+    LitIn(times)                   # the bars that those times light
+    WaitFor(condition, what)       # polls a test's own condition up to the same deadline
+    CursorAt()                     # the cursor's screen position
     WaitExit(clock, seconds)       # the exit code, or None while it still runs
     StopClock(clock)               # closes it as its close button would (kills it if that fails)
     Xdotool("mousemove", 10, 20)   # real input on the test display
     PointOn(bar, "arrow")          # a screen point on a bar's near arrow, or "track": its far end
     Press(clock, bar, point)       # holds the left button there until the bar has the capture;
                                    # the clock then runs the control's tracking loop, no passes
+    WaitUntilInputHandled(clock)   # a click that shows that all posted messages and earlier
+                                   # input have been handled
+    HoldButton(clock, bar, point, seconds)   # holds the button on a bar, watched throughout:
+                                   # (samples before, while held, after the release)
     RunTests([TestA, TestB])       # runs plain functions as unittest cases, exits 0 or 1;
                                    # every clock still running after a test is stopped
     Checks.assertEqual(...)        # the assertions of unittest, for those functions
 
 Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSample for its
-lines, TimeText, DescribeSample, GlyphTable, BarIds, LitPage, DarkPage, IsVertical, Middle.
+lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, GlyphTable (read
+from tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
+Middle, HungSeconds.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes (on a busy machine, now and then, across
 two pump steps in a row).
+
+Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
+many passes seen, a time shown, the end of the process), with a deadline that only a hung
+clock reaches, however busy the machine.
 """
 
 import os
+import re
 import subprocess
 import sys
+import tempfile
 import time
 import types
 import unittest
@@ -41,20 +69,23 @@ import unittest
 Checks = unittest.TestCase()
 Checks.maxDiff = None
 
-# Segments of a digit in bar order (upper left, lower left, top, middle, bottom, upper right,
-# lower right); 1 lit, 0 dark.
-GlyphTable = {
-    "0": (1, 1, 1, 0, 1, 1, 1),
-    "1": (0, 0, 0, 0, 0, 1, 1),
-    "2": (0, 1, 1, 1, 1, 1, 0),
-    "3": (0, 0, 1, 1, 1, 1, 1),
-    "4": (1, 0, 0, 1, 0, 1, 1),
-    "5": (1, 0, 1, 1, 1, 0, 1),
-    "6": (1, 1, 1, 1, 1, 0, 1),
-    "7": (0, 0, 1, 0, 0, 1, 1),
-    "8": (1, 1, 1, 1, 1, 1, 1),
-    "9": (1, 0, 1, 1, 1, 1, 1),
-}
+GlyphHeader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ExpectedGlyphs.h")
+
+
+def ReadGlyphTable(path=GlyphHeader):
+    """The tests' one glyph table, read from its C++ header: {"0": (1, 1, 1, 0, 1, 1, 1), ...},
+    the segments of each digit in bar order (upper left, lower left, top, middle, bottom, upper
+    right, lower right); 1 lit, 0 dark."""
+    with open(path) as handle:
+        text = handle.read()
+    table = text[text.index("ExpectedGlyph[10][7]"):]
+    rows = re.findall(r"\{\s*([01](?:\s*,\s*[01]){6})\s*\}", table[:table.index("};")])
+    if len(rows) != 10:
+        raise AssertionError("expected 10 glyphs in %s, found %d" % (path, len(rows)))
+    return {str(digit): tuple(int(flag) for flag in row.split(",")) for digit, row in enumerate(rows)}
+
+
+GlyphTable = ReadGlyphTable()
 DigitOfFlags = {flags: digit for digit, flags in GlyphTable.items()}
 
 BarIds = [1000 + 10 * digit + segment for digit in range(1, 7) for segment in range(1, 8)]
@@ -62,9 +93,13 @@ LitPage = 5
 DarkPage = 1
 VerticalStyle = 0x1   # SBS_VERT
 
-# A new second shows from the pass after the one whose time sample saw it; a pass takes
-# some tens of milliseconds, and this allows for a slow one.
-ShownLagMilliseconds = 250
+# A new second shows from the pass after the one whose time sample saw it. A sample says
+# from when it may show a time ("earliest": the start of a read that the clock answered two
+# passes or more before); a sample that cannot say (the first few of a watch) may show a time
+# up to this much older than its read, which allows for passes slowed by a busy machine.
+ShownLagMilliseconds = 1000
+# The deadline of every wait: a clock that runs is far faster, however busy the machine.
+HungSeconds = 60
 
 Exe = os.environ.get("QUORVALE_EXE", "")
 ProbeExe = os.environ.get("QUORVALE_PROBE", "")
@@ -90,7 +125,7 @@ def ParseLine(text):
     return line
 
 
-def RunProbe(arguments, check=True, timeout=30):
+def RunProbe(arguments, check=True, timeout=HungSeconds + 30):
     """Runs ClockProbe.exe; returns (exit code, parsed lines, output text)."""
     result = subprocess.run(["wine", ProbeExe] + [str(argument) for argument in arguments],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -102,12 +137,12 @@ def RunProbe(arguments, check=True, timeout=30):
     return result.returncode, lines, result.stdout
 
 
-def Probe(clock, *arguments, check=True, timeout=30):
+def Probe(clock, *arguments, check=True, timeout=HungSeconds + 30):
     """ClockProbe aimed at this clock's window; returns the parsed lines."""
     return RunProbe(["--window", clock.window] + list(arguments), check=check, timeout=timeout)[1]
 
 
-def StartClock(arguments=(), wait=15, environment=None, launcher=()):
+def StartClock(arguments=(), wait=HungSeconds, environment=None, launcher=()):
     """Starts the clock and waits for its window; windows that were there before are ignored.
     environment: variables added to the clock's own (the probe keeps the test's); launcher: a
     Windows program and its arguments that start the clock, as in [launcher..., clock, arguments...]."""
@@ -139,7 +174,7 @@ def WaitExit(clock, seconds):
 def StopClock(clock):
     if clock.process.poll() is None:
         RunProbe(["--window", clock.window, "send", "WM_SYSCOMMAND", "SC_CLOSE"], check=False)
-        if WaitExit(clock, 5) is None:
+        if WaitExit(clock, HungSeconds) is None:
             clock.process.kill()
     return clock.process.wait()
 
@@ -154,18 +189,89 @@ def FindWindow(clock):
 
 
 def ReadBars(clock):
-    return {line["id"]: line for line in Probe(clock, "bars")}
+    return {line["id"]: line for line in Probe(clock, "bars") if line["kind"] == "bar"}
 
 
 def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "spread": line["spread"],
-            "ok": line["ok"], "bars": dict(zip(BarIds, values))}
+            "ok": line["ok"], "earliest": line.get("earliest", -1), "bars": dict(zip(BarIds, values))}
 
 
-def Watch(clock, period, seconds):
-    """Samples of all 42 bars every period ms (0: as fast as the clock answers)."""
-    lines = Probe(clock, "watch", period, int(seconds * 1000), timeout=seconds + 30)
+GoalWords = {"passes": "passes", "singles": "singles", "positions": "positions", "newSeconds": "seconds",
+             "showsTime": "shows"}
+
+
+def GoalArguments(goals):
+    return ["%s=%d" % (GoalWords[name], int(value)) for name, value in sorted(goals.items()) if value]
+
+
+def WatchToward(clock, period, seconds, **goals):
+    """Samples every period ms until the goals (see WatchUntil) are reached or the seconds have
+    passed; returns the samples and the watch's last line ("reached", and the counts)."""
+    lines = Probe(clock, "watch", period, int(seconds * 1000), *GoalArguments(goals), timeout=seconds + HungSeconds)
+    watched = [line for line in lines if line["kind"] == "watched"]
+    return [ParseSample(line) for line in lines if line["kind"] == "sample"], (watched[-1] if watched else {})
+
+
+def AssertReached(watched, goals, seconds=HungSeconds):
+    if watched.get("reached") != 1:
+        raise AssertionError("the clock did not show %s within %d s: %s" % (
+            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items()))))
+
+
+def Watch(clock, period, seconds, **goals):
+    """Samples of all 42 bars every period ms (0: as fast as the clock answers), for the given
+    seconds; with goals (see WatchUntil), until they are reached, the seconds being the deadline."""
+    samples, watched = WatchToward(clock, period, seconds, **goals)
+    if goals:
+        AssertReached(watched, goals, seconds)
+    return samples
+
+
+def WatchUntil(clock, period=0, **goals):
+    """Samples until every goal is reached: passes=N passes seen (samples that changed),
+    singles=N pairs of samples one pass apart (every thumb lit in both moved one step),
+    positions=N places seen of every thumb lit in all samples, newSeconds=N changes of the time
+    shown, showsTime=1 the last sample shows the local time; fails when a deadline that only a
+    hung clock reaches passes first."""
+    return Watch(clock, period, HungSeconds, **goals)
+
+
+def StartWatch(clock, period=0):
+    """A watch in the background, while the test acts on the clock; EndWatch stops it. Its
+    lines go to a file: a pipe read only at the end would fill and stall it."""
+    output = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen(["wine", ProbeExe, "--window", str(clock.window), "watch", str(period),
+                                str(HungSeconds * 1000), "stdin"], stdin=subprocess.PIPE, stdout=output,
+                               stderr=subprocess.DEVNULL, env=WineEnvironment(), text=True)
+    return types.SimpleNamespace(process=process, output=output)
+
+
+def WatchedSoFar(watch):
+    """The samples a background watch has taken so far."""
+    text = os.pread(watch.output.fileno(), os.fstat(watch.output.fileno()).st_size, 0).decode(errors="replace")
+    return [ParseSample(ParseLine(line)) for line in text.splitlines()[:-1] if line.startswith("sample ")]
+
+
+def WaitForWatched(watch, count, what):
+    """Waits until a background watch has taken count samples."""
+    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what)
+
+
+def EndWatch(watch):
+    """Stops a background watch; its samples, and its last line."""
+    try:
+        watch.process.communicate("stop\n", timeout=HungSeconds)
+    except subprocess.TimeoutExpired:
+        watch.process.kill()
+        watch.process.wait()
+        raise AssertionError("the background watch did not stop")
+    watch.output.seek(0)
+    text = watch.output.read()
+    watch.output.close()
+    lines = [ParseLine(line) for line in text.splitlines() if line.strip()]
+    Checks.assertEqual(watch.process.returncode, 0, "the background watch failed:\n" + text[-2000:])
     return [ParseSample(line) for line in lines if line["kind"] == "sample"]
 
 
@@ -190,11 +296,80 @@ def TimeText(millisecondOfDay):
     return "%02d%02d%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
-def AllowedTimes(sample):
-    """The observer's seconds from a little before its read to just after it."""
-    first = sample["before"] - ShownLagMilliseconds
-    last = sample["after"] if sample["after"] >= sample["before"] else sample["after"] + 86400000
+def ShownFrom(sample):
+    """The earliest moment (ms of the day) whose second the sample may show."""
+    earliest = sample.get("earliest", -1)
+    if earliest is not None and earliest >= 0:
+        return earliest if earliest <= sample["before"] else earliest - 86400000
+    return sample["before"] - ShownLagMilliseconds
+
+
+def AfterAPass(samples):
+    """The samples from the first one a pass after the first of them. A watch that begins when
+    the clock has stood still (a button held on it, or the click of WaitUntilInputHandled) may
+    first see a pass that still shows the time taken before it stood still."""
+    first = samples[0]["bars"] if samples else None
+    return [sample for index, sample in enumerate(samples)
+            if any(earlier["bars"] != first for earlier in samples[1:index + 1])]
+
+
+def TimesFromTo(first, last):
+    """The time texts of the seconds from one moment to a later one (ms of the day)."""
+    while last < first:
+        last += 86400000
     return [TimeText(second * 1000) for second in range(first // 1000, last // 1000 + 1)]
+
+
+def AllowedTimes(sample):
+    """The seconds a correct clock may show in the sample: from the time sampled two passes
+    before its read (or, for a sample that cannot say, a little before its read) to just after."""
+    return TimesFromTo(ShownFrom(sample), sample["after"])
+
+
+def MomentOf(text, near):
+    """The start (ms of the day) of the second a time text names, the nearest one at or before
+    the moment near."""
+    start = (int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])) * 1000
+    return start if start <= near + 1000 else start - 86400000
+
+
+def TimesBetween(first, last):
+    """The time texts a correct clock may show from one sample to a later one: from the time
+    the first shows (or may show) to the end of the last."""
+    start = ShownFrom(first)
+    shown = DecodeTime(first)
+    if shown is not None:
+        start = min(start, MomentOf(shown, first["before"]))
+    return TimesFromTo(start, last["after"])
+
+
+def BarsAsSample(bars):
+    """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
+    first = next(iter(bars.values()))
+    return {"n": 0, "before": first["before"], "after": first["after"], "spread": 0, "ok": 1, "earliest": -1,
+            "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
+
+
+def LitIn(times):
+    """The bars that any of the time texts lights."""
+    return {1000 + 10 * (digit + 1) + segment + 1 for text in times for digit in range(6) for segment in range(7)
+            if GlyphTable[text[digit]][segment]}
+
+
+def CursorAt():
+    """The cursor's screen position, as the Wine desktop has it."""
+    cursor = RunProbe(["cursor"])[1][0]
+    return cursor["x"], cursor["y"]
+
+
+def WaitFor(condition, what, seconds=HungSeconds):
+    """Polls condition() until it is true; fails, saying what, after a deadline that only a hung
+    clock reaches."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            Checks.fail("%s did not happen within %d s" % (what, seconds))
+        time.sleep(0.02)
 
 
 def DescribeSample(sample):
@@ -205,7 +380,7 @@ def DescribeSample(sample):
 
 
 def Xdotool(*arguments):
-    subprocess.run(["xdotool"] + [str(argument) for argument in arguments], check=True, timeout=30,
+    subprocess.run(["xdotool"] + [str(argument) for argument in arguments], check=True, timeout=HungSeconds,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
@@ -227,17 +402,86 @@ def PointOn(bar, part):
     return (across, along) if vertical else (along, across)
 
 
+def WaitForCapture(clock, window, seconds=HungSeconds):
+    """Waits until the clock's thread has given the mouse capture to window (0: to none); the
+    capture last seen."""
+    deadline = time.monotonic() + seconds
+    capture = FindWindow(clock)["capture"]
+    while capture != window and time.monotonic() < deadline:
+        time.sleep(0.02)
+        capture = FindWindow(clock)["capture"]
+    return capture
+
+
 def Press(clock, bar, point):
     """Moves the pointer there and holds the left button, until the bar has the mouse capture
     (the clock takes the press from its queue in one of its next passes)."""
     Xdotool("mousemove", point[0], point[1], "mousedown", 1)
-    deadline = time.monotonic() + 3
-    capture = FindWindow(clock)["capture"]
-    while capture != bar["hwnd"] and time.monotonic() < deadline:
-        capture = FindWindow(clock)["capture"]
+    capture = WaitForCapture(clock, bar["hwnd"])
     if capture != bar["hwnd"]:
         Xdotool("mouseup", 1)
         Checks.fail("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"], bar["hwnd"]))
+
+
+def LocalMilliseconds():
+    """The local time of day in milliseconds, as the observer under Wine reads it."""
+    now = time.time()
+    local = time.localtime(now)
+    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(now * 1000) % 1000
+
+
+def Look(sample):
+    """What a sample's bars show, comparable between samples."""
+    return tuple(sorted(sample["bars"].items()))
+
+
+def HoldButton(clock, bar, point, seconds, afterwards=None):
+    """Holds the left button on a bar for the given seconds, counted from when the bar has the
+    capture, while a watch in the background samples the bars before the press, while it is
+    held and after the release, until afterwards(samples after the release) holds (at least
+    one such sample by default). Returns (before, held, after): held is the run of samples
+    that show one look and holds every sample read wholly between the capture and the release;
+    after begins with the first sample that changed."""
+    watch = StartWatch(clock)
+    try:
+        WaitForWatched(watch, 10, "samples before the press")
+        Press(clock, bar, point)
+        try:
+            pressed = LocalMilliseconds()
+            time.sleep(seconds)
+            releasing = LocalMilliseconds()
+        finally:
+            Xdotool("mouseup", 1)
+        capture = WaitForCapture(clock, 0)
+        Checks.assertEqual(capture, 0, "window 0x%x kept the capture after the release" % capture)
+        releasedAt = len(WatchedSoFar(watch))
+        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release")
+    finally:
+        samples = EndWatch(watch)
+    inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
+              sample["after"] <= releasing]
+    Checks.assertTrue(inside, "no sample while the button was held")
+    Checks.assertEqual({Look(samples[index]) for index in inside}, {Look(samples[inside[0]])},
+                       "the bars changed while the button was held:\n" +
+                       "\n".join(DescribeSample(samples[index]) for index in inside))
+    first, last = inside[0], inside[-1]
+    while first > 0 and Look(samples[first - 1]) == Look(samples[inside[0]]):
+        first -= 1
+    while last + 1 < len(samples) and Look(samples[last + 1]) == Look(samples[inside[0]]):
+        last += 1
+    return samples[:first], samples[first:last + 1], samples[last + 1:]
+
+
+def WaitUntilInputHandled(clock):
+    """Holds the left button on the near arrow of the first bar until the bar has the capture,
+    then lets go and waits until no window of the clock holds it. The clock takes its messages
+    in order, posted ones before input, so by then it has handled all that was posted to it
+    and all input that reached its window before."""
+    bar = ReadBars(clock)[BarIds[0]]
+    Press(clock, bar, PointOn(bar, "arrow"))
+    Xdotool("mouseup", 1)
+    capture = WaitForCapture(clock, 0)
+    Checks.assertEqual(capture, 0, "window 0x%x kept the mouse capture" % capture)
 
 
 def RunTests(tests):

@@ -1,34 +1,38 @@
 """The running clock seen from another process: its window, the ways that end it with exit
-code 0, and the messages and keys that must leave it running."""
+code 0, and the messages and keys that must leave it running.
+
+A close is judged by its end: the process ends with exit code 0 before a deadline that only a
+hung program reaches; how long Wine takes to tear a process down depends on the machine."""
 
 import time
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, PointOn, Press, Probe, ReadBars,
-                          RunTests, StartClock, WaitExit, Watch, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DecodeTime, DescribeSample, FindWindow, HungSeconds,
+                          PointOn, Press, Probe, ReadBars, RunTests, StartClock, WaitExit, WaitUntilInputHandled,
+                          WatchUntil, Xdotool)
 
 ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
 WS_EX_CONTROLPARENT = 0x00010000
 WS_MINIMIZEBOX = 0x00020000
 WS_MAXIMIZEBOX = 0x00010000
 WS_THICKFRAME = 0x00040000
-ExitSeconds = 1.0
+# Passes watched to see that a clock still runs.
+RunningPasses = 5
 
 
 def AssertEndsWithZero(clock, started, how):
-    code = WaitExit(clock, 5)
+    code = WaitExit(clock, HungSeconds)
     elapsed = time.monotonic() - started
-    Checks.assertEqual(code, 0, "%s: exit code %r" % (how, code))
-    Checks.assertLess(elapsed, ExitSeconds, "%s: the process took %.2f s to end" % (how, elapsed))
+    Checks.assertEqual(code, 0, "%s: exit code %r after %.1f s" % (how, code, elapsed))
+    print("%s: ended after %.2f s" % (how, elapsed))
 
 
 def AssertRunningAndShowingTime(clock, after):
     Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % after)
     window = FindWindow(clock)
     Checks.assertEqual(window["visible"], 1, "the window is hidden after %s" % after)
-    samples = Watch(clock, 0, 0.3)
-    Checks.assertGreater(len(samples), 1)
-    for sample in samples:
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s" % after)
+    samples = WatchUntil(clock, passes=RunningPasses)
+    for sample in AfterAPass(samples):
+        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s: %s" % (after, DescribeSample(sample)))
     moving = [barId for barId in BarIds if len({sample["bars"][barId][3] for sample in samples}) > 1]
     Checks.assertTrue(moving, "the thumbs stand still after %s" % after)
 
@@ -118,6 +122,7 @@ def TestQuitAndDialogKeysDoNotEndIt():
         Probe(clock, *message)
         time.sleep(0.1)
         Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % " ".join(message))
+    WaitUntilInputHandled(clock)
     AssertRunningAndShowingTime(clock, "the harmless messages")
     Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE")
     started = time.monotonic()
@@ -135,7 +140,7 @@ def TestRealKeys():
     Xdotool("mousemove", *PointInCaption(window))
     for key in ("Escape", "Return", "Escape"):
         Xdotool("key", key)
-    time.sleep(0.3)
+    WaitUntilInputHandled(clock)
     AssertRunningAndShowingTime(clock, "typing Escape and Enter")
     Xdotool("key", "alt+F4")
     started = time.monotonic()

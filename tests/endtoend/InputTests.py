@@ -1,11 +1,22 @@
 """Real mouse and keyboard input on the running clock (xdotool on the test display): clicks,
-holds and drags on its bars move no thumb for good, and keys change no bar."""
+holds and drags on its bars move no thumb for good, and keys change no bar.
 
-import time
+After an action the clock is watched until it has made passes enough to show it (every thumb
+lit throughout seen at three places at least). The time shown may change meanwhile: a bar that
+the time lit and darkened again since it was read may rightly stand elsewhere, and proves
+nothing about the action."""
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, FindWindow, IsVertical,
-                          LitPage, Middle, PointOn, Press, ReadBars, RunProbe, RunTests, StartClock, TimeText,
-                          Watch, Xdotool)
+from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
+                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
+                          RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor, WaitForCapture,
+                          WaitUntilInputHandled, WatchUntil, Xdotool)
+
+# What a watch after an action waits for: passes, and places of every thumb lit throughout.
+WatchedPasses = 5
+WatchedPositions = 3
+# How long the button is held on a bar while the clock is watched: past a change of the second.
+HoldSeconds = 1.3
+Attempts = 3
 
 # Digits whose segments change least often first: hour tens, minute tens, hour units, minute
 # units, then the seconds for times whose other digits have no such bar.
@@ -34,18 +45,27 @@ def ThumbCentre(bar):
     return int(bar["left"] + along), Middle(bar["top"], bar["bottom"])
 
 
-def AssertAsTheProgramSetsIt(barId, before, samples, context):
-    """Returns 0 when the segment changed between lit and dark meanwhile (the case proves
-    nothing then); fails when the bar's thumb is not where the program puts it."""
+def WatchAfter(clock):
+    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
+
+
+def AssertAsTheProgramSetsIt(barId, bars, samples, context):
+    """Returns 0 when the segment changed between lit and dark since the bars were read (the
+    case proves nothing then: a dark bar that the time lit meanwhile may stand at another
+    level); fails when the bar's thumb is not where the program puts it."""
+    before = bars[barId]
     pages = {sample["bars"][barId][2] for sample in samples}
     if pages != {before["page"]}:
+        return 0
+    if before["page"] == DarkPage and barId in LitIn(TimesBetween(BarsAsSample(bars), samples[-1])):
         return 0
     positions = [sample["bars"][barId][3] for sample in samples]
     if before["page"] == DarkPage:
         Checks.assertEqual(set(positions), {before["pos"]}, "dark bar %d after %s" % (barId, context))
     else:
         Checks.assertTrue(set(positions) <= set(range(6)), "lit bar %d after %s: %s" % (barId, context, positions))
-        Checks.assertGreaterEqual(len(set(positions)), 3, "lit bar %d stands still after %s" % (barId, context))
+        Checks.assertGreaterEqual(len(set(positions)), WatchedPositions,
+                                  "lit bar %d stands still after %s" % (barId, context))
     return 1
 
 
@@ -67,8 +87,9 @@ def TestScreenCoordinatesAreXCoordinates():
     for barId in (1011, 1067):
         point = (Middle(bars[barId]["left"], bars[barId]["right"]), Middle(bars[barId]["top"], bars[barId]["bottom"]))
         Xdotool("mousemove", *point)
-        cursor = RunProbe(["cursor"])[1][0]
-        Checks.assertEqual((cursor["x"], cursor["y"]), point)
+        # The desktop takes the pointer's motion from X a moment later.
+        WaitFor(lambda: CursorAt() == point,
+                "the pointer reaching %s" % (point,))
 
 
 def TestClicksLeaveThumbsWhereTheProgramPutsThem():
@@ -76,55 +97,73 @@ def TestClicksLeaveThumbsWhereTheProgramPutsThem():
     for page, vertical, part in ClickCases:
         context = "a click on the %s of a %s %s bar" % (part, "lit" if page == LitPage else "dark",
                                                         "vertical" if vertical else "horizontal")
-        for attempt in range(2):
+        proved = False
+        for attempt in range(Attempts):
             bars = ReadBars(clock)
             bar = PickBar(bars, page, vertical)
             if bar is None:
-                print("no bar to click for %s at %s" % (context, DecodeTime({"bars": {
-                    barId: (0, 0, bars[barId]["page"], 0) for barId in BarIds}})))
+                print("no bar to click for %s at %s" % (context, DecodeTime(BarsAsSample(bars))))
+                proved = True
                 break
             Press(clock, bar, PointOn(bar, part))
             Xdotool("mouseup", 1)
-            samples = Watch(clock, 0, 0.4)
-            if AssertAsTheProgramSetsIt(bar["id"], bar, samples, context):
+            Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after " + context)
+            samples = WatchAfter(clock)
+            if AssertAsTheProgramSetsIt(bar["id"], bars, samples, context):
                 for barId in BarIds:
                     if bars[barId]["page"] == DarkPage:
-                        AssertAsTheProgramSetsIt(barId, bars[barId], samples, context)
+                        AssertAsTheProgramSetsIt(barId, bars, samples, context)
+                proved = True
                 break
+        Checks.assertTrue(proved, "the time changed bar %d in every attempt of %s" % (bar["id"], context))
     Checks.assertIsNone(clock.process.poll())
+
+
+def CaughtUp(held, after):
+    """The samples a pass after the first one after the release: the first pass after it still
+    shows the time taken before the press; every later one shows a time sampled after the
+    release, that is after the last sample of the hold."""
+    Checks.assertTrue(after, "the thumbs did not move again after the release")
+    moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
+    Checks.assertTrue(moved, "no pass after the first one after the release")
+    caughtUp = after[moved[0]:]
+    for sample in caughtUp:
+        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
+                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+    return caughtUp
+
+
+def SweptAfterRelease(barId):
+    """What the watch after a release waits for: passes, and the lit bar seen at places enough
+    (or no longer lit)."""
+    def Enough(samples):
+        # One place more than judged: the samples of the first pass after the release, all at
+        # one place, are not judged.
+        positions = {sample["bars"][barId][3] for sample in samples if sample["bars"][barId][2] == LitPage}
+        return len(AfterAPass(samples)) >= WatchedPasses and (
+            len(positions) > WatchedPositions or any(sample["bars"][barId][2] != LitPage for sample in samples))
+    return Enough
 
 
 def TestHoldingTheButtonStopsEveryThumbAndTheTime():
     clock = StartClock()
-    bar = PickBar(ReadBars(clock), LitPage, True) or PickBar(ReadBars(clock), LitPage, False)
-    lastFree = Watch(clock, 0, 0.1)[-1]
-    Press(clock, bar, PointOn(bar, "track"))
-    try:
-        held = Watch(clock, 0, 1.3)
-    finally:
-        Xdotool("mouseup", 1)
-    looks = {tuple(sorted(sample["bars"].items())) for sample in held}
-    Checks.assertEqual(len(looks), 1, "bars changed while the button was held:\n" +
-                       "\n".join(DescribeSample(sample) for sample in held))
+    bars = ReadBars(clock)
+    bar = PickBar(bars, LitPage, True) or PickBar(bars, LitPage, False)
+    before, held, after = HoldButton(clock, bar, PointOn(bar, "track"), HoldSeconds, SweptAfterRelease(bar["id"]))
     # The observer's time went on past a new second meanwhile; the clock's stayed at the
     # time of the press.
     Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
-    Checks.assertIn(DecodeTime(held[0]), AllowedTimes({"before": lastFree["before"], "after": held[0]["after"]}))
-    released = Watch(clock, 0, 0.6)
-    # The first pass after the release moves the thumbs and samples the time; the next shows it.
-    moving = [index for index, sample in enumerate(released) if tuple(sorted(sample["bars"].items())) not in looks]
-    Checks.assertTrue(moving, "the thumbs did not move again after the release")
-    caughtUp = released[moving[0] + 1:]
-    Checks.assertGreater(len(caughtUp), 5)
-    for sample in caughtUp:
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "the time caught up after the release")
-    AssertAsTheProgramSetsIt(bar["id"], {"page": LitPage, "pos": None}, caughtUp, "the release")
+    Checks.assertTrue(before, "no sample before the press")
+    Checks.assertIn(DecodeTime(held[0]), TimesBetween(before[-1], held[0]))
+    caughtUp = CaughtUp(held, after)
+    AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
 
 
 def TestDraggedThumbSnapsBack():
     clock = StartClock()
     for vertical in (True, False):
-        bar = PickBar(ReadBars(clock), DarkPage, vertical)
+        bars = ReadBars(clock)
+        bar = PickBar(bars, DarkPage, vertical)
         if bar is None:
             continue
         start = ThumbCentre(bar)
@@ -134,14 +173,16 @@ def TestDraggedThumbSnapsBack():
             # In steps, as a hand would move it, to the far end of the track.
             for step in range(1, 5):
                 Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
-            time.sleep(0.1)
+            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer")
             dragged = ReadBars(clock)[bar["id"]]
         finally:
             Xdotool("mouseup", 1)
         Checks.assertEqual(dragged["pos"], bar["pos"], "the position changed during the drag")
-        Checks.assertGreater(dragged["trackpos"], bar["pos"], "the thumb did not follow the pointer")
-        dropped = ReadBars(clock)[bar["id"]]
-        if dropped["page"] == DarkPage:
+        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the drop")
+        after = ReadBars(clock)
+        dropped = after[bar["id"]]
+        if dropped["page"] == DarkPage and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
+                                                                              BarsAsSample(after))):
             Checks.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
                                "the thumb did not go back after the drop")
 
@@ -157,10 +198,10 @@ def TestKeysChangeNoBar():
     Xdotool("mousemove", Middle(window["left"], window["right"]), Middle(window["top"], window["clienttop"]))
     for key in ("Down", "Up", "Next", "Prior", "End", "Home", "Right", "Left", "space"):
         Xdotool("key", key)
-    time.sleep(0.2)
-    samples = Watch(clock, 0, 0.4)
+    WaitUntilInputHandled(clock)
+    samples = WatchAfter(clock)
     for barId in BarIds:
-        AssertAsTheProgramSetsIt(barId, bars[barId], samples, context)
+        AssertAsTheProgramSetsIt(barId, bars, samples, context)
     Checks.assertIsNone(clock.process.poll(), context)
 
 

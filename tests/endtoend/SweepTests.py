@@ -8,11 +8,21 @@ passes. Consecutive samples are usually one pass apart, sometimes none (two read
 pump step) or more (the observer was late); the pass count between two samples is therefore
 inferred: the smallest count that explains every lit thumb's move along its sweep. On a busy
 machine the 42 answers of a sample may come from two pump steps in a row; such a torn sample
-puts some thumbs one pass further than the others, which is allowed now and then."""
+puts some thumbs one pass further than the others, which is allowed now and then.
 
-from ClockHarness import BarIds, Checks, DarkPage, DescribeSample, LitPage, RunTests, StartClock, Watch
+The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
+throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
+moves its thumbs two steps a pass never shows), and passes enough to see segments go dark and
+light up again."""
 
-WatchSeconds = 2.5
+import collections
+
+from ClockHarness import (AssertReached, BarIds, Checks, DarkPage, DescribeSample, HungSeconds, LitPage, RunTests,
+                          StartClock, WatchToward)
+
+# Samples one pass apart to be seen, and passes in all.
+SinglePasses = 20
+Passes = 40
 # A lit thumb's position over the passes of one cycle: up from 0 to 5 and back down.
 Wave = [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]
 Cycle = len(Wave)
@@ -47,19 +57,19 @@ def InferPasses(tracked, before, after):
     return None, 0
 
 
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6}
 Watched = []
 
 
 def WatchedSamples():
-    """One watch of a freshly started clock, shared by the tests of this file."""
+    """One watch of a freshly started clock, shared by the tests of this file, and its end."""
     if not Watched:
-        Watched.extend(Watch(StartClock(), 0, WatchSeconds))
+        Watched.extend(WatchToward(StartClock(), 0, HungSeconds, **Goals))
     return Watched
 
 
 def TestRangesPagesAndPositions():
-    samples = WatchedSamples()
-    Checks.assertGreater(len(samples), 30, "the clock answered too few reads")
+    samples, watched = WatchedSamples()
     for sample in samples:
         Checks.assertEqual(sample["ok"], 1)
         for barId, (minimum, maximum, page, position) in sample["bars"].items():
@@ -67,16 +77,18 @@ def TestRangesPagesAndPositions():
             Checks.assertEqual((minimum, maximum), (0, 10), where)
             Checks.assertIn(page, (LitPage, DarkPage), where)
             Checks.assertIn(position, range(0, 6), where)
+    AssertReached(watched, Goals)
 
 
 def TestThumbsSweepOneStepPerPass():
-    samples = WatchedSamples()
+    samples, watched = WatchedSamples()
     # Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown).
     state = {}
     for barId, value in samples[0]["bars"].items():
         state[barId] = ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
     passCounts = []
     tornPairs = 0
+    singlePasses = 0
     seenWhileLit = {barId: set() for barId in BarIds}
     for earlier, later in zip(samples, samples[1:]):
         before, after = earlier["bars"], later["bars"]
@@ -86,6 +98,7 @@ def TestThumbsSweepOneStepPerPass():
         Checks.assertIsNotNone(passes, "the lit thumbs did not move in step along 0..5 and back " + pair)
         passCounts.append(passes)
         tornPairs += torn
+        singlePasses += passes == 1 and torn == 0
         for barId in BarIds:
             look, phases = state[barId]
             position = after[barId][3]
@@ -108,16 +121,16 @@ def TestThumbsSweepOneStepPerPass():
                 Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                 state[barId] = ("dark", stopped)
     Checks.assertLessEqual(tornPairs, len(passCounts) // 4, "too many torn samples to judge the sweep")
-    # One sample per pass is what the observer manages; two steps per pass would show as 2.
-    oneStep = passCounts.count(1)
-    Checks.assertGreaterEqual(passCounts.count(0) + oneStep, 0.9 * len(passCounts),
-                              "passes between samples: %s" % passCounts)
-    Checks.assertGreaterEqual(oneStep, 0.5 * len(passCounts), "passes between samples: %s" % passCounts)
+    # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
+    # seen them; a clock that moves its thumbs two steps a pass would show 2 between them.
+    Checks.assertGreaterEqual(singlePasses, SinglePasses, "pairs of samples by the passes between them: %s" %
+                              sorted(collections.Counter(passCounts).items()))
     # A thumb lit all along covers the whole sweep, both ends included.
     litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
     Checks.assertTrue(litThroughout)
     for barId in litThroughout:
         Checks.assertEqual(seenWhileLit[barId], set(range(6)), "positions of bar %d" % barId)
+    AssertReached(watched, Goals)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,15 @@
 """The running clock shows the local time: the six digits read from the 42 bars' pages
-(5 lit, 1 dark) match the observer's own local time, second by second."""
+(5 lit, 1 dark) match the observer's own local time, second by second.
+
+The watch lasts until the time shown has changed four times, however slow the machine. A
+sample whose reads the first pass of a new second cut in two shows no single time; such a torn
+sample (its pages may even spell a third time) can only lie where the time shown changes,
+between a sample of the second before and one of the second after, one at most per change."""
 
 from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, GlyphTable, LitPage,
-                          RunTests, StartClock, Watch)
+                          RunTests, StartClock, WatchUntil)
 
-WatchSeconds = 3.5
+NewSeconds = 4
 
 
 def PagesOfTime(text):
@@ -15,35 +20,51 @@ def PagesOfTime(text):
 
 
 def TornBetween(sample, times):
-    """1 when every bar shows the page of one of the times: a read that a new second's first
-    pass cut in two; such a read shows no single time."""
+    """1 when every bar shows the page of one of the times."""
     candidates = [PagesOfTime(text) for text in times]
     return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
 
 
+def SecondOfDay(text):
+    return int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])
+
+
 def TestShowsLocalTime():
     clock = StartClock()
-    samples = Watch(clock, 0, WatchSeconds)
-    Checks.assertGreater(len(samples), 20, "the clock answered too few reads")
+    samples = WatchUntil(clock, newSeconds=NewSeconds)
+    # (sample index, time shown) of every sample that shows one time; indices of the torn ones.
     shown = []
     torn = []
-    for sample in samples:
+    for index, sample in enumerate(samples):
         Checks.assertEqual(sample["ok"], 1, DescribeSample(sample))
         allowed = AllowedTimes(sample)
         text = DecodeTime(sample)
         if text in allowed:
-            shown.append(text)
-        elif text is None and len(allowed) > 1 and TornBetween(sample, allowed):
-            torn.append(sample)
+            shown.append((index, text))
+        elif len(allowed) > 1 and TornBetween(sample, allowed):
+            # Mixed pages may even spell a third time; the watch counted that as a change.
+            torn.append(index)
         else:
             Checks.fail("shows %s where the local time is one of %s:\n%s" % (text, allowed, DescribeSample(sample)))
-    # Every second of the watch shows up, in order, none skipped.
-    seconds = sorted(set(shown), key=shown.index)
-    Checks.assertGreaterEqual(len(seconds), 4, "seconds shown: %s" % seconds)
-    values = [int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:]) for text in seconds]
-    steps = [(later - earlier) % 86400 for earlier, later in zip(values, values[1:])]
-    Checks.assertEqual(steps, [1] * len(steps), "seconds shown: %s" % seconds)
-    Checks.assertLessEqual(len(torn), 2, "\n".join(DescribeSample(sample) for sample in torn))
+    for index in torn:
+        earlier = [text for at, text in shown if at < index]
+        later = [text for at, text in shown if at > index]
+        context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
+        Checks.assertTrue(earlier and later and earlier[-1] != later[0],
+                          "a torn sample away from a change:\n" + context)
+        Checks.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
+                          "a torn sample mixes other times than those around it:\n" + context)
+        Checks.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
+    # Every second of the watch shows up, in order, none skipped; only where the observer looked
+    # away for longer than a second may one pass unseen.
+    changes = [(earlier, later) for earlier, later in zip(shown, shown[1:]) if earlier[1] != later[1]]
+    Checks.assertGreaterEqual(len(changes), NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
+    for (first, text), (second, nextText) in changes:
+        step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
+        away = samples[second]["before"] - samples[first]["after"]
+        Checks.assertTrue(step == 1 or (1 < step < 10 and away > (step - 1) * 1000),
+                          "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
+                                                               DescribeSample(samples[second])))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ Output=$(mktemp) Errors=$(mktemp)
 trap 'rm -f "$Output" "$Errors"' EXIT
 
 Status=0
-timeout 60 wine "$Program" >"$Output" 2>"$Errors" </dev/null || Status=$?
+timeout 150 wine "$Program" >"$Output" 2>"$Errors" </dev/null || Status=$?
 echo "linux side: exit code $Status, $(stat -c %s "$Output") bytes on stdout, $(stat -c %s "$Errors") on stderr"
 Failed=0
 if [ "$Status" != "$Expected" ]; then
@@ -21,11 +21,5 @@ if [ -s "$Output" ] || [ -s "$Errors" ]; then
     echo "FAIL the program wrote:"; cat "$Output" "$Errors"
     Failed=1
 fi
-# An undecided watch (3: it saw a window destroyed before it could read its class) runs again.
-for Attempt in 1 2 3 4 5; do
-    WatchStatus=0
-    timeout 60 wine "$Watch" "$Expected" "$Program" </dev/null || WatchStatus=$?
-    [ "$WatchStatus" = 3 ] || break
-done
-[ "$WatchStatus" = 0 ] || Failed=1
+timeout 150 wine "$Watch" "$Expected" "$Program" </dev/null || Failed=1
 exit $Failed

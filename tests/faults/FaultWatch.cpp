@@ -1,8 +1,10 @@
 // Starts a program and watches it from outside until it ends: every window its process
 // creates or shows, everything it writes to its standard output and error, and its exit
-// code. The event hook sees even a window that lives only for a moment. With "close", it closes the program's clock
-// window once it is shown, as a user would, which shows that the watch sees the windows it is meant to see. Usage:
-// FaultWatch EXPECTEDEXITCODE PROGRAM [close]; exit code 0 ok, 1 failed, 3 undecided (a window whose class was gone).
+// code. An event hook that runs inside the watched process reads the class of every window
+// as it is made, so that even a window that lives only for a moment is told apart from the
+// platform's. With "close", it closes the program's clock window once it is shown, as a
+// user would, which shows that the watch sees the windows it is meant to see.
+// Usage: FaultWatch EXPECTEDEXITCODE PROGRAM [close]
 #include <windows.h>
 
 #include <cstdint>
@@ -10,64 +12,41 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { WatchCapacity = 64, TimeoutMilliseconds = 20000 };
+#include "tests/faults/WindowEventHook.h"
+#include "tests/observer/ClockObserver.h"
 
-struct SeenWindow {
-    HWND Window;
-    char ClassName[64];
-    int32_t Shown;
-    int32_t Created;   // reported by the platform's creation event, not only found by a look
-    int32_t Named;     // its class could still be read when the watch first saw it
-};
-
-static SeenWindow Seen[WatchCapacity + 1];
-static int32_t SeenCount = 0;
 static DWORD WatchedProcess = 0;
+static HookedWindows* Hooked = 0;
 
-static SeenWindow* Remember(HWND window)
-{
-    for (int32_t index = 1; index <= SeenCount; index++)
-        if (Seen[index].Window == window)
-            return &Seen[index];
-    if (SeenCount == WatchCapacity)
-        return &Seen[0];
-    SeenWindow* entry = &Seen[++SeenCount];
-    entry->Window = window;
-    entry->Named = GetClassNameA(window, entry->ClassName, sizeof entry->ClassName) > 0;
-    return entry;
-}
-
-static void CALLBACK OnWindowEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG, DWORD, DWORD)
-{
-    if (window == 0 || objectId != OBJID_WINDOW)
-        return;
-    SeenWindow* entry = Remember(window);
-    if (event == EVENT_OBJECT_CREATE)
-        entry->Created = 1;
-    if (event == EVENT_OBJECT_SHOW)
-        entry->Shown = 1;
-}
+// The windows found by looking, as a second view beside the hook's: shown ones among them.
+enum { LookedCapacity = 256 };
+static HWND Looked[LookedCapacity];
+static int32_t LookedShown[LookedCapacity];
+static int32_t LookedCount = 0;
 
 static BOOL CALLBACK LookAtWindow(HWND window, LPARAM)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == WatchedProcess) {
-        SeenWindow* entry = Remember(window);
-        if (IsWindowVisible(window))
-            entry->Shown = 1;
-    }
+    if (process != WatchedProcess)
+        return TRUE;
+    int32_t index = 0;
+    while (index < LookedCount && Looked[index] != window)
+        index++;
+    if (index == LookedCount && LookedCount < LookedCapacity)
+        Looked[LookedCount++] = window;
+    if (index < LookedCount && IsWindowVisible(window))
+        LookedShown[index] = 1;
     return TRUE;
 }
 
 static void CloseClockWhenShown()
 {
-    for (int32_t index = 1; index <= SeenCount; index++) {
-        char caption[32] = "";
-        GetWindowTextA(Seen[index].Window, caption, sizeof caption);
-        if (IsWindowVisible(Seen[index].Window) && std::strcmp(caption, "Quorvale") == 0)
-            PostMessageA(Seen[index].Window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
+    WindowFilter filter;
+    ClockFilter(&filter, WatchedProcess);
+    HWND clock = FindClockWindow(filter);
+    if (clock != 0)
+        PostMessageA(clock, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 static DWORD PendingBytes(HANDLE pipe)
@@ -77,13 +56,24 @@ static DWORD PendingBytes(HANDLE pipe)
     return available;
 }
 
-// A Linux path becomes the Windows path that Wine maps it to.
-static void WindowsPath(const char* path, char* out, size_t size)
+// The hook's DLL lies beside this program.
+static HMODULE LoadHook()
 {
-    std::snprintf(out, size, "%s%s", path[0] == '/' ? "Z:" : "", path);
-    for (char* letter = out; *letter != 0; letter++)
-        if (*letter == '/')
-            *letter = '\\';
+    char path[MAX_PATH] = "";
+    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+    while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/')
+        length--;
+    std::snprintf(path + length, sizeof path - length, "WindowEventHook.dll");
+    return LoadLibraryA(path);
+}
+
+static int32_t HookedEntryOf(HWND window)
+{
+    LONG count = HookedEntryCount(Hooked);
+    for (LONG index = 0; index < count; index++)
+        if (Hooked->Entries[index].Window == window)
+            return index;
+    return -1;
 }
 
 int main(int argc, char** argv)
@@ -118,11 +108,31 @@ int main(int argc, char** argv)
     CloseHandle(outputWrite);
     CloseHandle(errorWrite);
     WatchedProcess = started.dwProcessId;
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, NULL, OnWindowEvent, WatchedProcess, 0,
-                                         WINEVENT_OUTOFCONTEXT);
+
+    // The block the hook writes to, and the hook, before the program's first instruction.
+    char blockName[64];
+    std::snprintf(blockName, sizeof blockName, HookedWindowsNameFormat, WatchedProcess);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(HookedWindows), blockName);
+    Hooked = mapping != 0
+                 ? static_cast<HookedWindows*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(HookedWindows)))
+                 : 0;
+    HMODULE hookModule = LoadHook();
+    WINEVENTPROC procedure = hookModule != 0 ? reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(
+                                                   GetProcAddress(hookModule, WindowEventProcedureName)))
+                                             : 0;
+    HWINEVENTHOOK hook = Hooked != 0 && procedure != 0
+                             ? SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, hookModule, procedure,
+                                               WatchedProcess, 0, WINEVENT_INCONTEXT)
+                             : 0;
+    if (hook == 0) {
+        std::printf("FAIL the event hook cannot be set (error %lu)\n", GetLastError());
+        TerminateProcess(started.hProcess, 99);
+        return 1;
+    }
     ResumeThread(started.hThread);
 
-    DWORD start = GetTickCount();
+    LONGLONG start = CounterNow();
     int32_t timedOut = 0;
     for (;;) {
         DWORD wait = MsgWaitForMultipleObjects(1, &started.hProcess, FALSE, 1, QS_ALLINPUT);
@@ -134,54 +144,54 @@ int main(int argc, char** argv)
             CloseClockWhenShown();
         if (wait == WAIT_OBJECT_0)
             break;
-        if (GetTickCount() - start > TimeoutMilliseconds) {
+        if (CounterMilliseconds(start, CounterNow()) > HungMilliseconds) {
             timedOut = 1;
             TerminateProcess(started.hProcess, 99);
-            WaitForSingleObject(started.hProcess, 5000);
+            WaitForSingleObject(started.hProcess, HungMilliseconds);
             break;
         }
     }
-    MSG message;
-    while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
-    if (hook != 0)
-        UnhookWinEvent(hook);
+    UnhookWinEvent(hook);
 
     DWORD exitCode = 0;
     GetExitCodeProcess(started.hProcess, &exitCode);
     DWORD outputBytes = PendingBytes(outputRead);
     DWORD errorBytes = PendingBytes(errorRead);
-    // CoInitialize makes COM's hidden apartment window; that one belongs to the platform.
-    // The creation event comes to the watch after the fact: a window already destroyed by then
-    // has no class left to read, and may have been anyone's. COM's window in a program that
-    // ends at once is often such a one (nodefaults, 40 runs in a row: 2 on Wine 8, 8 on Wine 10).
-    int32_t dialogs = 0, shown = 0, created = 0, programWindows = 0, unnamed = 0;
-    for (int32_t index = 1; index <= SeenCount; index++) {
-        const SeenWindow& entry = Seen[index];
-        std::printf("window %p class \"%s\"%s%s%s\n", static_cast<void*>(entry.Window), entry.ClassName,
-                    entry.Created ? " created" : "", entry.Shown ? " shown" : "",
-                    entry.Named ? "" : " (destroyed before its class could be read)");
-        dialogs += std::strcmp(entry.ClassName, "#32770") == 0;
-        shown += entry.Shown;
-        created += entry.Created;
-        programWindows += entry.Named && std::strcmp(entry.ClassName, "OleMainThreadWndClass") != 0;
-        unnamed += !entry.Named;
+    // A window found by looking but unknown to the hook would mean that the hook missed it.
+    for (int32_t index = 0; index < LookedCount; index++) {
+        int32_t entry = HookedEntryOf(Looked[index]);
+        if (entry < 0)
+            std::printf("window %p found by looking, unknown to the hook\n", static_cast<void*>(Looked[index]));
+        else if (LookedShown[index])
+            Hooked->Entries[entry].Shown = 1;
     }
-    std::printf("watch: event hook %s, exit code %lu, %d windows (%d reported created, %d shown, %d dialogs), "
-                "%lu bytes on stdout, %lu on stderr%s\n",
-                hook != 0 ? "on" : "unavailable", exitCode, SeenCount, created, shown, dialogs, outputBytes, errorBytes,
-                timedOut ? ", timed out" : "");
+    // CoInitialize makes COM's hidden apartment window; that one belongs to the platform.
+    LONG count = HookedEntryCount(Hooked);
+    int32_t dialogs = 0, shown = 0, unnamed = 0, programWindows = 0;
+    for (LONG index = 0; index < count; index++) {
+        const HookedWindow& entry = Hooked->Entries[index];
+        std::printf("window %p class \"%s\"%s%s%s\n", static_cast<void*>(entry.Window), entry.ClassName,
+                    entry.Created ? " created" : "", entry.Shown ? " shown" : "", entry.Destroyed ? " destroyed" : "");
+        dialogs += entry.Created && std::strcmp(entry.ClassName, "#32770") == 0;
+        shown += entry.Shown != 0;
+        unnamed += entry.ClassName[0] == 0;
+        programWindows += std::strcmp(entry.ClassName, "OleMainThreadWndClass") != 0;
+    }
+    int32_t unknown = 0;
+    for (int32_t index = 0; index < LookedCount; index++)
+        unknown += HookedEntryOf(Looked[index]) < 0;
+    std::printf(
+        "watch: exit code %lu, %ld windows (%d shown, %d dialogs, %d of no class, %ld dropped, %d unknown to the "
+        "hook), %lu bytes on stdout, %lu on stderr%s\n",
+        exitCode, count, shown, dialogs, unnamed, Hooked->Dropped, unknown, outputBytes, errorBytes,
+        timedOut ? ", timed out" : "");
 
-    int32_t failed = timedOut || exitCode != expectedExit || outputBytes != 0 || errorBytes != 0;
+    int32_t failed = timedOut || exitCode != expectedExit || outputBytes != 0 || errorBytes != 0 || unnamed != 0 ||
+                     Hooked->Dropped != 0 || unknown != 0;
     if (closeWhenShown)
         failed |= dialogs == 0 || shown == 0;
     else
         failed |= programWindows != 0 || shown != 0;
-    // Without the class of every window the run decides nothing; CheckFault.sh runs it again.
-    if (!failed && !closeWhenShown && unnamed != 0) {
-        std::printf("undecided\n");
-        return 3;
-    }
     std::printf("%s\n", failed ? "FAIL" : "ok");
     return failed;
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 
 struct ForeignMessage {
     const char* Name;
@@ -17,6 +17,9 @@ struct ForeignMessage {
     LPARAM LParam;
     int32_t EndsClock;   // WM_CLOSE from outside ends the loop and leaves the window to the process
 };
+
+// Passes seen after the three posts; each pass takes one queued message.
+enum { HandledWithinPasses = 6 };
 
 static const ForeignMessage Rows[] = {
     {"WM_NCDESTROY", WM_NCDESTROY, 0, 0, 0},
@@ -35,41 +38,38 @@ static const ForeignMessage Rows[] = {
 static int32_t RunRow(const char* program, const ForeignMessage& row)
 {
     PROCESS_INFORMATION started;
-    if (!StartClock(program, &started)) {
+    if (!StartClock(program, 0, &started)) {
         std::printf("FAIL %s: cannot start the clock\n", row.Name);
         return 0;
     }
-    HWND clock = WaitForClockWindow(started.dwProcessId, 15000);
+    HWND clock = WaitForClockWindow(started.dwProcessId, HungMilliseconds);
     ClockReading reading;
-    int32_t ok = clock != 0 && WaitForShownTime(clock, 5000, &reading);
+    int32_t ok = clock != 0 && WaitForShownTime(clock, HungMilliseconds, &reading);
     const char* problem = ok ? 0 : "the clock did not come up";
     for (int32_t round = 0; ok && round < 3; round++)
         PostMessageA(clock, row.Message, row.WParam, row.LParam);
     DWORD exitCode = STILL_ACTIVE;
     if (ok && row.EndsClock) {
-        if (WaitForSingleObject(started.hProcess, 5000) != WAIT_OBJECT_0)
+        if (!WaitForExit(started.hProcess, HungMilliseconds, &exitCode))
             problem = "the clock did not end";
-        GetExitCodeProcess(started.hProcess, &exitCode);
     } else if (ok) {
-        Sleep(300);
         char rules[160] = "";
-        if (!WaitForShownTime(clock, 3000, &reading))
+        // The clock takes one queued message a pass: once it has made passes enough, it has
+        // taken the three.
+        if (!WaitForPasses(clock, HandledWithinPasses, HungMilliseconds, &reading))
+            problem = "the clock stopped after the messages";
+        else if (!WaitForShownTime(clock, HungMilliseconds, &reading))
             problem = "the clock no longer shows the time";
         else if (FindBarProblem(reading, rules, sizeof rules))
             problem = "a bar breaks its rules";
-        else if (!CloseClock(clock, started.hProcess, 5000, &exitCode))
+        else if (!CloseClock(clock, started.hProcess, HungMilliseconds, &exitCode))
             problem = "SC_CLOSE does not end the clock any more";
     }
     if (problem == 0 && exitCode != 0)
         problem = "the clock ended with an exit code other than 0";
-    if (WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0) {
-        TerminateProcess(started.hProcess, 99);
-        WaitForSingleObject(started.hProcess, 5000);
-    }
+    StopProcess(&started);
     std::printf("%s %s posted three times%s%s\n", problem == 0 ? "ok  " : "FAIL", row.Name, problem ? ": " : "",
                 problem ? problem : "");
-    CloseHandle(started.hProcess);
-    CloseHandle(started.hThread);
     return problem == 0;
 }
 

@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
+#include "tests/support/ExpectedGlyphs.h"
 
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
-    PostAttempts = 500,
-    MarkerMilliseconds = 60000,
-    BarCount = WatchedDigits * WatchedSegments,
+    CheckpointMessages = 100,
+    BarCount = ObservedDigits * ObservedSegments,
 };
 
 // Bits of the key data of a keyboard message: Alt held, the key was down, the key goes up.
@@ -60,21 +60,26 @@ static void Fail(const char* what)
 }
 
 // Waits and tries again while the queue is full; 0 when the clock no longer takes messages.
-static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+static int32_t PostUncounted(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    for (int32_t attempt = 0; attempt < PostAttempts; attempt++) {
+    LONGLONG start = CounterNow();
+    for (;;) {
         BOOL posted = window == 0 ? PostThreadMessageA(Target.Thread, message, wParam, lParam)
                                   : PostMessageA(window, message, wParam, lParam);
-        if (posted) {
-            PostedCount++;
+        if (posted)
             return 1;
-        }
-        if (!IsWindow(Target.Clock))
+        if (!IsWindow(Target.Clock) || CounterMilliseconds(start, CounterNow()) > HungMilliseconds)
             return 0;
         RetriedPosts++;
         Sleep(5);
     }
-    return 0;
+}
+
+static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int32_t posted = PostUncounted(window, message, wParam, lParam);
+    PostedCount += posted;
+    return posted;
 }
 
 // ---- what the storm is made of
@@ -166,7 +171,7 @@ static int32_t PostCommand()
     static const WPARAM Ids[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDCLOSE, IDHELP, 0};
     int32_t index;
     WPARAM id = Below(3) == 0   ? Ids[Below(10)]
-                : Below(3) == 0 ? WatchedBarId(1 + Below(6), 1 + Below(7))
+                : Below(3) == 0 ? ObservedBarId(1 + Below(6), 1 + Below(7))
                                 : Below(0x10000);
     LPARAM source = 0;
     uint32_t kind = Below(3);
@@ -320,33 +325,80 @@ static int32_t PostOneDraw(uint32_t* scrollTurn)
 
 // ---- pacing
 
-// WM_SETREDRAW is the one posted message whose effect shows from outside: it takes
-// WS_VISIBLE from the bar's style. Once it has, everything posted before it has been handled.
-static int32_t WaitForQueueDrained()
+// WM_SETREDRAW is the one posted message whose effect shows from outside: it sets or clears
+// WS_VISIBLE in the style of the window it is posted to. Posted to a window of the clock's
+// thread, it shows when the clock has handled everything posted before it.
+static int32_t IsStyleVisible(HWND window)
 {
-    HWND marker = Target.Bars[0];
-    if (!Post(marker, WM_SETREDRAW, FALSE, 0))
-        return 0;
-    DWORD start = GetTickCount();
-    while (GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE) {
-        if (!IsWindow(marker) || GetTickCount() - start > MarkerMilliseconds)
+    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// A batch takes as long as the machine makes it, so its deadline runs from the last sign that
+// the clock takes messages: checkpoints, posted every CheckpointMessages messages to a window
+// of the clock's thread that the storm never aims at (COM's hidden apartment window, which
+// shows nothing whatever its style), each one setting the style bit that the one before
+// cleared. Only a clock that stopped taking messages goes HungMilliseconds without passing one.
+static HWND Checkpoints = 0;
+static int32_t CheckpointVisible = 0;
+static int32_t CheckpointsPosted = 0;
+static int32_t LastCheckpointSeen = 0;
+static LONGLONG LastProgress = 0;
+
+static HWND FindCheckpointWindow()
+{
+    HWND window = 0;
+    while ((window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", NULL)) != 0)
+        if (GetWindowThreadProcessId(window, NULL) == Target.Thread)
+            return window;
+    return 0;
+}
+
+static int32_t PostCheckpoint()
+{
+    if (Checkpoints == 0)
+        return 1;
+    CheckpointVisible = !CheckpointVisible;
+    CheckpointsPosted++;
+    return PostUncounted(Checkpoints, WM_SETREDRAW, CheckpointVisible, 0);
+}
+
+// 1 while the clock has shown a sign of taking messages within the deadline.
+static int32_t StillTakingMessages()
+{
+    LONGLONG now = CounterNow();
+    if (Checkpoints != 0 && IsStyleVisible(Checkpoints) != LastCheckpointSeen) {
+        LastCheckpointSeen = !LastCheckpointSeen;
+        LastProgress = now;
+    }
+    return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
+}
+
+// The drain marker is bar 1011: the batch leaves it visible, and the marker's WM_SETREDRAW
+// FALSE, posted last, takes WS_VISIBLE away once everything before it has been handled.
+static int32_t WaitForMarker(HWND marker, int32_t visible)
+{
+    while (IsStyleVisible(marker) != visible) {
+        if (!StillTakingMessages())
             return 0;
         Sleep(2);
     }
-    if (!Post(marker, WM_SETREDRAW, TRUE, 0))
+    return 1;
+}
+
+static int32_t WaitForQueueDrained()
+{
+    HWND marker = Target.Bars[0];
+    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForMarker(marker, 0))
         return 0;
-    while (!(GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE)) {
-        if (!IsWindow(marker) || GetTickCount() - start > MarkerMilliseconds)
-            return 0;
-        Sleep(1);
-    }
+    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForMarker(marker, 1))
+        return 0;
     RedrawWindow(marker, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
     return 1;
 }
 
 // ---- which segments the time lit while the storm ran
 
-static int32_t EverLit[WatchedDigits + 1][WatchedSegments + 1];
+static int32_t EverLit[ObservedDigits + 1][ObservedSegments + 1];
 
 static void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to)
 {
@@ -361,11 +413,11 @@ static void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to)
         FILETIME instant = {moment.LowPart, moment.HighPart};
         SYSTEMTIME time;
         FileTimeToSystemTime(&instant, &time);
-        char text[WatchedDigits + 1];
+        char text[ObservedDigits + 1];
         TimeTextOf(time, text);
-        for (int32_t digit = 1; digit <= WatchedDigits; digit++)
-            for (int32_t segment = 1; segment <= WatchedSegments; segment++)
-                EverLit[digit][segment] |= GlyphSegment(text[digit - 1] - '0', segment);
+        for (int32_t digit = 1; digit <= ObservedDigits; digit++)
+            for (int32_t segment = 1; segment <= ObservedSegments; segment++)
+                EverLit[digit][segment] |= ExpectedSegment(text[digit - 1] - '0', segment);
     }
 }
 
@@ -376,10 +428,10 @@ static int32_t CollectTarget(HWND clock)
     Target.Clock = clock;
     Target.Thread = GetWindowThreadProcessId(clock, NULL);
     GetClientRect(clock, &Target.ClockClient);
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++) {
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++) {
-            int32_t index = (digit - 1) * WatchedSegments + segment - 1;
-            Target.Bars[index] = GetDlgItem(clock, WatchedBarId(digit, segment));
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
+            int32_t index = (digit - 1) * ObservedSegments + segment - 1;
+            Target.Bars[index] = GetDlgItem(clock, ObservedBarId(digit, segment));
             if (Target.Bars[index] == 0)
                 return 0;
             GetClientRect(Target.Bars[index], &Target.BarClients[index]);
@@ -412,34 +464,32 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
 {
     CheckNoLoopLeft();
     ClockReading after;
-    if (!WaitForShownTime(Target.Clock, 3000, &after)) {
+    if (!WaitForShownTime(Target.Clock, HungMilliseconds, &after)) {
         PrintReading("after", after);
         Fail("the clock does not show the local time after the storm");
     }
+    // The bars that the time may have lit from the reading before the storm, which showed the
+    // local time, to this one.
+    MarkLitSeconds(before.LocalBefore, after.LocalAfter);
     char problem[160];
     if (FindBarProblem(after, problem, sizeof problem))
         Fail(problem);
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++) {
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++) {
+    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
             const BarReading& was = before.Bars[digit][segment];
             const BarReading& now = after.Bars[digit][segment];
             if (!EverLit[digit][segment] && now.Position != was.Position) {
-                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", WatchedBarId(digit, segment),
+                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", ObservedBarId(digit, segment),
                               was.Position, now.Position);
                 Fail(problem);
             }
         }
     }
-    // Still running: some lit thumb moves between two readings a few passes apart.
+    // Still running: the lit thumbs move.
+    WatchGoal moving = {};
+    moving.Positions = 2;
     ClockReading later;
-    Sleep(100);
-    ReadClock(Target.Clock, &later);
-    int32_t moved = 0;
-    for (int32_t digit = 1; digit <= WatchedDigits; digit++)
-        for (int32_t segment = 1; segment <= WatchedSegments; segment++)
-            moved |= later.Bars[digit][segment].Page == ObservedLitPage &&
-                     later.Bars[digit][segment].Position != after.Bars[digit][segment].Position;
-    if (!moved)
+    if (!WaitForGoal(Target.Clock, moving, HungMilliseconds, &later))
         Fail("no lit thumb moves after the storm");
     RECT windowAfter;
     GetWindowRect(Target.Clock, &windowAfter);
@@ -492,38 +542,53 @@ int main(int argc, char** argv)
     std::printf("storm: replay number %lu, %d messages\n", static_cast<unsigned long>(ReplayNumber), messages);
 
     PROCESS_INFORMATION clockProcess;
-    if (!StartClock(argv[1], &clockProcess)) {
+    if (!StartClock(argv[1], 0, &clockProcess)) {
         std::printf("FAIL cannot start %s\n", argv[1]);
         return 1;
     }
-    HWND clock = WaitForClockWindow(clockProcess.dwProcessId, 15000);
+    HWND clock = WaitForClockWindow(clockProcess.dwProcessId, HungMilliseconds);
     ClockReading before;
     if (clock == 0 || !CollectTarget(clock))
         Fail("the clock's window with its 42 bars did not appear");
-    else if (!WaitForShownTime(clock, 5000, &before))
+    else if (!WaitForShownTime(clock, HungMilliseconds, &before))
         Fail("the clock does not show the local time before the storm");
 
     if (Failures == 0) {
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
-        SYSTEMTIME stormStart, stormEnd;
-        GetLocalTime(&stormStart);
+        Checkpoints = FindCheckpointWindow();
+        // Without a window for checkpoints, the queue is drained as often as they would come.
+        int32_t batchSize = Checkpoints != 0 ? BatchSize : CheckpointMessages;
+        if (Checkpoints == 0)
+            std::printf("storm: no window for checkpoints; batches of %d messages\n", batchSize);
+        else
+            LastCheckpointSeen = CheckpointVisible = IsStyleVisible(Checkpoints);
         DWORD startTicks = GetTickCount();
         uint32_t scrollTurn = 0;
         int32_t alive = 1;
         while (alive && PostedCount < messages) {
-            int32_t batchEnd = PostedCount + BatchSize;
-            while (alive && PostedCount < batchEnd && PostedCount < messages)
+            int32_t batchEnd = PostedCount + batchSize;
+            int32_t nextCheckpoint = PostedCount + CheckpointMessages;
+            LastProgress = CounterNow();
+            while (alive && PostedCount < batchEnd && PostedCount < messages) {
                 alive = PostOneDraw(&scrollTurn);
+                if (alive && PostedCount >= nextCheckpoint) {
+                    alive = PostCheckpoint();
+                    nextCheckpoint += CheckpointMessages;
+                }
+            }
             alive = alive && WaitForQueueDrained();
-            if (alive && PostedCount % 10000 < BatchSize && PostedCount < messages)
+            if (alive && PostedCount % 10000 < batchSize && PostedCount < messages)
                 std::printf("storm: %d messages handled after %lu ms\n", PostedCount,
                             static_cast<unsigned long>(GetTickCount() - startTicks));
         }
+        LastProgress = CounterNow();
         alive = alive && PostTidyUp() && WaitForQueueDrained();
-        GetLocalTime(&stormEnd);
-        std::printf("storm: %d messages posted in %lu ms, %d posts retried\n", PostedCount,
-                    static_cast<unsigned long>(GetTickCount() - startTicks), RetriedPosts);
+        // The checkpoints' window as it was.
+        if (alive && Checkpoints != 0 && CheckpointVisible != 0)
+            alive = PostCheckpoint() && WaitForQueueDrained();
+        std::printf("storm: %d messages posted in %lu ms (and %d checkpoints), %d posts retried\n", PostedCount,
+                    static_cast<unsigned long>(GetTickCount() - startTicks), CheckpointsPosted, RetriedPosts);
         if (!alive) {
             DWORD code = STILL_ACTIVE;
             GetExitCodeProcess(clockProcess.hProcess, &code);
@@ -531,21 +596,20 @@ int main(int argc, char** argv)
                         code == STILL_ACTIVE ? "still running" : "ended", code);
             Failures++;
         } else {
-            MarkLitSeconds(stormStart, stormEnd);
             CheckAfterStorm(before, windowBefore);
         }
     }
 
     DWORD exitCode = STILL_ACTIVE;
     if (Failures == 0) {
-        if (!CloseClock(clock, clockProcess.hProcess, 10000, &exitCode))
+        if (!CloseClock(clock, clockProcess.hProcess, HungMilliseconds, &exitCode))
             Fail("SC_CLOSE did not end the clock");
         else if (exitCode != 0)
             Fail("the clock ended with an exit code other than 0");
     }
     if (exitCode == STILL_ACTIVE) {
         TerminateProcess(clockProcess.hProcess, 99);
-        WaitForSingleObject(clockProcess.hProcess, 5000);
+        WaitForSingleObject(clockProcess.hProcess, HungMilliseconds);
     }
     if (Failures != 0) {
         std::printf("FAIL storm with replay number %lu; replay it with: InputStorm %s %d %lu\n",

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 #include "tests/robustness/ProcessResources.h"
 
-enum { CheckOffsetMilliseconds = 300, ShownWithinMilliseconds = 250, ReportedFailures = 20 };
+enum { CheckOffsetMilliseconds = 300, ReportedFailures = 20 };
 
 // Sleeps until a little after the next change of the local second, when the clock has had
 // a pass or two to show it.
@@ -24,6 +25,31 @@ static void SleepToNextCheck()
     if (delay < 100)
         delay += 1000;
     Sleep(static_cast<DWORD>(delay));
+}
+
+// One check: readings until one of them can say how early a time it may show (a reading two
+// passes before it), which then must show a second from then to its end, with every bar in its
+// rules. One reading in a row may show no time: one whose reads the change of a second cut in two.
+static int32_t CheckOnce(HWND clock, char* problem, size_t size)
+{
+    WatchProgress progress;
+    StartProgress(&progress);
+    LONGLONG start = CounterNow();
+    int32_t unreadable = 0;
+    for (;;) {
+        ClockReading reading;
+        ReadClock(clock, &reading);
+        AddReading(&progress, reading);
+        int32_t shows = ShowsRecentTime(progress);
+        if (shows == 1)
+            return !FindBarProblem(reading, problem, size);
+        unreadable = shows == 0 && std::strchr(reading.TimeText, '?') != 0 ? unreadable + 1 : 0;
+        if ((shows == 0 && unreadable != 1) || CounterMilliseconds(start, CounterNow()) > HungMilliseconds) {
+            std::snprintf(problem, size, "the bars show %s", reading.TimeText);
+            return 0;
+        }
+        Sleep(1);
+    }
 }
 
 static void PrintMinute(int32_t minute, HANDLE process, DWORD processId, int32_t checks, int32_t failures)
@@ -47,15 +73,15 @@ int main(int argc, char** argv)
     char program[MAX_PATH + 2];
     WindowsPath(argv[1], program, sizeof program);
     PROCESS_INFORMATION started;
-    if (!StartClock(program, &started)) {
+    if (!StartClock(program, 0, &started)) {
         std::printf("FAIL cannot start %s\n", program);
         return 1;
     }
     std::printf("soak: clock %s process %lu\n", program, static_cast<unsigned long>(started.dwProcessId));
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, started.dwProcessId);
-    HWND clock = WaitForClockWindow(started.dwProcessId, 15000);
+    HWND clock = WaitForClockWindow(started.dwProcessId, HungMilliseconds);
     ClockReading reading;
-    if (clock == 0 || process == 0 || !WaitForShownTime(clock, 5000, &reading)) {
+    if (clock == 0 || process == 0 || !WaitForShownTime(clock, HungMilliseconds, &reading)) {
         std::printf("FAIL the clock did not come up showing the time\n");
         TerminateProcess(started.hProcess, 99);
         return 1;
@@ -70,10 +96,8 @@ int main(int argc, char** argv)
         if (WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0) {
             std::snprintf(problem, sizeof problem, "the clock's process ended");
             ended = 1;
-        } else if (!WaitForShownTime(clock, ShownWithinMilliseconds, &reading)) {
-            std::snprintf(problem, sizeof problem, "the bars show %s", reading.TimeText);
         } else {
-            FindBarProblem(reading, problem, sizeof problem);
+            CheckOnce(clock, problem, sizeof problem);
         }
         if (problem[0] != 0) {
             failures++;
@@ -89,7 +113,7 @@ int main(int argc, char** argv)
     }
 
     DWORD exitCode = STILL_ACTIVE;
-    if (!ended && !CloseClock(clock, started.hProcess, 10000, &exitCode)) {
+    if (!ended && !CloseClock(clock, started.hProcess, HungMilliseconds, &exitCode)) {
         TerminateProcess(started.hProcess, 99);
         std::printf("FAIL SC_CLOSE did not end the clock\n");
     }

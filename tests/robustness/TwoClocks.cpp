@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tests/robustness/ClockObservation.h"
+#include "tests/observer/ClockObserver.h"
 
 struct RunningClock {
     PROCESS_INFORMATION Process;
@@ -27,7 +27,7 @@ static void Check(int32_t holds, const char* what, int32_t clockNumber)
 static int32_t ShowsTimeAndRules(const RunningClock& clock, int32_t clockNumber)
 {
     ClockReading reading;
-    int32_t shows = WaitForShownTime(clock.Window, 3000, &reading);
+    int32_t shows = WaitForShownTime(clock.Window, HungMilliseconds, &reading);
     if (!shows)
         PrintReading("reading", reading);
     Check(shows, "does not show the local time", clockNumber);
@@ -37,27 +37,17 @@ static int32_t ShowsTimeAndRules(const RunningClock& clock, int32_t clockNumber)
     return shows && !broken;
 }
 
-static void Stop(RunningClock* clock)
-{
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(clock->Process.hProcess, &code);
-    if (code == STILL_ACTIVE) {
-        TerminateProcess(clock->Process.hProcess, 99);
-        WaitForSingleObject(clock->Process.hProcess, 5000);
-    }
-}
-
 // Closes clock number first of the two, then the other; 1 and 2 are the order of starting.
 static void RunCase(const char* program, int32_t first)
 {
     std::printf("case: two clocks, clock %d closed first\n", first);
     RunningClock clocks[3] = {};
     for (int32_t number = 1; number <= 2; number++) {
-        if (!StartClock(program, &clocks[number].Process)) {
+        if (!StartClock(program, 0, &clocks[number].Process)) {
             Check(0, "cannot be started", number);
             return;
         }
-        clocks[number].Window = WaitForClockWindow(clocks[number].Process.dwProcessId, 15000);
+        clocks[number].Window = WaitForClockWindow(clocks[number].Process.dwProcessId, HungMilliseconds);
         Check(clocks[number].Window != 0, "has no window of its own process", number);
     }
     if (clocks[1].Window != 0 && clocks[2].Window != 0) {
@@ -71,19 +61,19 @@ static void RunCase(const char* program, int32_t first)
 
         int32_t second = 3 - first;
         DWORD code = STILL_ACTIVE;
-        Check(CloseClock(clocks[first].Window, clocks[first].Process.hProcess, 10000, &code), "did not end on SC_CLOSE",
-              first);
+        Check(CloseClock(clocks[first].Window, clocks[first].Process.hProcess, HungMilliseconds, &code),
+              "did not end on SC_CLOSE", first);
         Check(code == 0, "ended with an exit code other than 0", first);
         Check(WaitForSingleObject(clocks[second].Process.hProcess, 0) == WAIT_TIMEOUT, "ended with the other", second);
         Check(IsWindowVisible(clocks[second].Window), "lost its window with the other", second);
-        Check(FindClockWindow(clocks[first].Process.dwProcessId) == 0, "still has a window after closing", first);
+        Check(WaitForClockWindow(clocks[first].Process.dwProcessId, 0) == 0, "still has a window after closing", first);
         ShowsTimeAndRules(clocks[second], second);
-        Check(CloseClock(clocks[second].Window, clocks[second].Process.hProcess, 10000, &code),
+        Check(CloseClock(clocks[second].Window, clocks[second].Process.hProcess, HungMilliseconds, &code),
               "did not end on SC_CLOSE", second);
         Check(code == 0, "ended with an exit code other than 0", second);
     }
-    Stop(&clocks[1]);
-    Stop(&clocks[2]);
+    StopProcess(&clocks[1].Process);
+    StopProcess(&clocks[2].Process);
 }
 
 int main(int argc, char** argv)

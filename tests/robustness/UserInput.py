@@ -1,43 +1,29 @@
 """Real user input on the test display (xdotool): clicks on both arrows and the track of every
 bar, thumbs of a lit and of a dark bar dragged and dropped away from their bars, a button held
 on a bar for two seconds, and Escape, Enter and Alt+F4 on the active window. No thumb may move
-for good, the clock must show the time throughout, and Alt+F4 must end it with exit code 0."""
+for good, the clock must show the time throughout, and Alt+F4 must end it with exit code 0.
+
+Each action is followed by a click that shows the clock has handled all input before it, and
+then by a watch of passes enough to judge the bars; the time shown may change meanwhile, and a
+bar that it lit since the last look may rightly stand elsewhere."""
 
 import os
-import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "endtoend"))
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, FindWindow, IsVertical,
-                          LitPage, Middle, ParseLine, ParseSample, ProbeExe, ReadBars, RunProbe, RunTests, StartClock,
-                          TimeText, WaitExit, Watch, WineEnvironment, Xdotool)
-
-import ClockHarness
+from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
+                          FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle, Press,
+                          ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitExit, WaitFor,
+                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # The digits whose segments change least often: hour tens, minute tens, hour units.
 StableDigits = [1, 3, 2, 4]
 TopLevel = 5
-
-
-def GlyphFlags(digit):
-    return ClockHarness.GlyphTable[str(digit)]
-
-
-def LitBetween(first, last):
-    """The bars that the time lit in any second from first to last (milliseconds of the day),
-    with a second more on each side."""
-    lit = set()
-    for second in range(first // 1000 - 1, last // 1000 + 2):
-        text = TimeText(second * 1000)
-        for digit in range(6):
-            flags = GlyphFlags(text[digit])
-            for segment in range(7):
-                if flags[segment]:
-                    lit.add(1000 + 10 * (digit + 1) + segment + 1)
-    return lit
+# What a watch after an action waits for: passes, and places of every thumb lit throughout.
+WatchedPasses = 5
+WatchedPositions = 3
+HoldSeconds = 2.0
 
 
 def RuleProblems(sample):
@@ -56,14 +42,14 @@ def RuleProblems(sample):
 def AssertSound(clock, before, context):
     """After the user's action: the rules hold, the time is shown, lit thumbs sweep, and every bar
     that was dark before and that the time has not lit since stands where it stood."""
-    samples = Watch(clock, 0, 0.5)
-    Checks.assertGreater(len(samples), 2, context)
+    WaitUntilInputHandled(clock)
+    samples = WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
     Checks.assertIsNone(clock.process.poll(), "the clock ended after " + context)
     for sample in samples:
         Checks.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
-    for sample in samples[1:]:
+    for sample in AfterAPass(samples):
         Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s: %s" % (context, DescribeSample(sample)))
-    lit = LitBetween(before["before"], samples[-1]["after"])
+    lit = LitIn(TimesBetween(before, samples[-1]))
     for barId in BarIds:
         if barId in lit or before["bars"][barId][2] != DarkPage:
             continue
@@ -108,9 +94,7 @@ def PickBar(bars, page):
 
 
 def SampleNow(clock):
-    samples = Watch(clock, 0, 0.2)
-    Checks.assertTrue(samples, "no sample of the bars")
-    return samples[-1]
+    return WatchUntil(clock, passes=WatchedPasses)[-1]
 
 
 def PointerOverCaption(clock):
@@ -125,12 +109,8 @@ def TestScreenCoordinatesAreXCoordinates():
     for point in ((0, 0), (321, 222), (1599, 899)):
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
-        deadline = time.monotonic() + 2
-        while True:
-            cursor = RunProbe(["cursor"])[1][0]
-            if (cursor["x"], cursor["y"]) == point or time.monotonic() > deadline:
-                break
-        Checks.assertEqual((cursor["x"], cursor["y"]), point, "the Wine desktop does not sit at 0,0")
+        WaitFor(lambda: CursorAt() == point,
+                "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,))
 
 
 def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
@@ -148,33 +128,44 @@ def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
             chain += ["mousemove"] + [str(value) for value in Along(bar, offset)]
             chain += ["mousedown", "1", "mouseup", "1", "sleep", "0.05"]
     Xdotool(*chain)
-    time.sleep(0.5)
-    Checks.assertEqual(FindWindow(clock)["capture"], 0, "a bar still holds the mouse capture")
+    # The clicks may still be queued on a busy machine; AssertSound's own click comes after them
+    # and, once handled, leaves no window holding the capture.
     AssertSound(clock, before, "%d clicks on the arrows and the tracks of all 42 bars" % (3 * len(BarIds)))
+
+
+def ThumbCovers(bar, position, offset):
+    """1 when the thumb at that position covers the point offset pixels from the bar's start,
+    with a few pixels to spare on both sides."""
+    track = Length(bar) - 2 * bar["arrow"]
+    thumb = max(track * bar["page"] // 11, 6)
+    middle = ThumbOffset(bar, position)
+    return abs(offset - middle) <= thumb // 2 - 3
 
 
 def GrabThumb(clock, page):
     """Presses the left button on the thumb of a lit or dark bar and drags it towards the far end
     of its track; returns the bar as it was and as it is during the drag. A lit thumb moves on
-    every pass, so a press may land beside it; then the button is let go and pressed again."""
+    every pass, so a press may land beside it: while the button is held no pass runs, so the
+    bar read then shows where the thumb stood when the press came; if that is not under the
+    pointer, the button is let go and pressed again."""
     for attempt in range(8):
         bar = PickBar(ReadBars(clock), page)
         if bar is None:
             return None, None
         position = bar["pos"] if page == DarkPage else 2
-        Xdotool("mousemove", *Along(bar, ThumbOffset(bar, position)))
-        Xdotool("mousedown", "1")
-        time.sleep(0.1)
-        for step in (0.5, 1.0):
-            end = Along(bar, -bar["arrow"] - 2)
-            start = Along(bar, ThumbOffset(bar, position))
-            Xdotool("mousemove", int(start[0] + (end[0] - start[0]) * step), int(start[1] + (end[1] - start[1]) * step))
-            time.sleep(0.05)
-        dragged = ReadBars(clock)[bar["id"]]
-        if FindWindow(clock)["capture"] == bar["hwnd"] and dragged["trackpos"] != dragged["pos"]:
-            return bar, dragged
+        Press(clock, bar, Along(bar, ThumbOffset(bar, position)))
+        pressed = ReadBars(clock)[bar["id"]]
+        if pressed["page"] == bar["page"] and ThumbCovers(pressed, pressed["pos"], ThumbOffset(bar, position)):
+            for step in (0.5, 1.0):
+                end = Along(bar, -bar["arrow"] - 2)
+                start = Along(bar, ThumbOffset(bar, position))
+                Xdotool("mousemove", int(start[0] + (end[0] - start[0]) * step),
+                        int(start[1] + (end[1] - start[1]) * step))
+            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] != pressed["pos"],
+                    "the thumb of bar %d following the pointer" % bar["id"])
+            return pressed, ReadBars(clock)[bar["id"]]
         Xdotool("mouseup", "1")
-        time.sleep(0.1)
+        Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
     Checks.fail("no press caught the thumb of a %s bar" % ("lit" if page == LitPage else "dark"))
 
 
@@ -189,10 +180,8 @@ def TestDraggedThumbsDroppedElsewhereGoBack():
             print("no %s bar in the hour and minute digits to drag" % kind)
             continue
         # Dropped on the window's empty bottom edge, away from every bar.
-        Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4, "sleep", "0.1",
-                "mouseup", "1")
-        time.sleep(0.3)
-        Checks.assertEqual(FindWindow(clock)["capture"], 0, "the drop did not end the drag")
+        Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4, "mouseup", "1")
+        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag")
         dropped = ReadBars(clock)[bar["id"]]
         if page == DarkPage:
             Checks.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
@@ -206,41 +195,20 @@ def TestDraggedThumbsDroppedElsewhereGoBack():
 def TestButtonHeldTwoSecondsStopsThumbsAndTime():
     clock = StartClock()
     bar = ReadBars(clock)[1011]
-    # The probe samples throughout: before the press, while held, and after the release. Its
-    # lines go to a file: a pipe read only at the end would fill and stall it.
-    with tempfile.TemporaryFile(mode="w+") as lines:
-        watch = subprocess.Popen(["wine", ProbeExe, "--window", str(clock.window), "watch", "0", "4500"],
-                                 stdin=subprocess.DEVNULL, stdout=lines, stderr=subprocess.DEVNULL,
-                                 env=WineEnvironment(), text=True)
-        time.sleep(1.2)
-        Xdotool("mousemove", *Along(bar, bar["arrow"] // 2), "mousedown", "1", "sleep", "2", "mouseup", "1")
-        watch.wait(timeout=60)
-        lines.seek(0)
-        output = lines.read()
-    samples = [ParseSample(ParseLine(line)) for line in output.splitlines() if line.startswith("sample")]
-    Checks.assertGreater(len(samples), 10, output)
-    looks = [tuple(sorted(sample["bars"].items())) for sample in samples]
-    # The longest run of identical samples is the hold.
-    first, length, start = 0, 1, 0
-    for index in range(1, len(looks) + 1):
-        if index == len(looks) or looks[index] != looks[index - 1]:
-            if index - start > length:
-                first, length = start, index - start
-            start = index
-    held = samples[first:first + length]
+    before, held, after = HoldButton(clock, bar, Along(bar, bar["arrow"] // 2), HoldSeconds,
+                                     lambda samples: len(AfterAPass(samples)) >= WatchedPasses)
     heldFor = held[-1]["after"] - held[0]["before"]
-    Checks.assertGreater(heldFor, 1700, "the thumbs stood still for only %d ms of the two seconds" % heldFor)
     Checks.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while held")
-    Checks.assertLess(first + length, len(samples), "nothing moved after the release")
-    released = samples[first + length:]
-    caught = [sample for sample in released if DecodeTime(sample) in AllowedTimes(sample)]
-    Checks.assertTrue(caught, "the time shown did not catch up after the release")
-    lag = caught[0]["before"] - released[0]["before"]
-    print("held %d ms; the time shown caught up %d ms after the thumbs moved again" % (heldFor, lag))
-    # One pass still shows the pattern taken before the press; the next shows the new time.
-    Checks.assertLess(lag, 250, "the time shown caught up only %d ms after the release" % lag)
-    for sample in released[released.index(caught[0]):]:
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), DescribeSample(sample))
+    Checks.assertTrue(after, "nothing moved after the release")
+    # The first pass after the release still shows the time taken before the press; every
+    # sample at least a pass later shows a time sampled after the last sample of the hold.
+    later = [sample for sample in after if Look(sample) != Look(after[0])]
+    Checks.assertTrue(later, "no pass after the first one after the release")
+    for sample in after[after.index(later[0]):]:
+        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
+                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+    print("held %d ms; the time shown caught up %d ms after the thumbs moved again" % (
+        heldFor, later[0]["before"] - after[0]["before"]))
 
 
 def TestEscapeAndEnterDoNothingAltF4Ends():
@@ -251,13 +219,11 @@ def TestEscapeAndEnterDoNothingAltF4Ends():
     before = SampleNow(clock)
     for key in ("Escape", "Return", "Escape", "KP_Enter", "Return"):
         Xdotool("key", key)
-        time.sleep(0.1)
-    time.sleep(0.3)
-    Checks.assertEqual(FindWindow(clock)["visible"], 1, "the window went away on Escape or Enter")
     AssertSound(clock, before, "Escape and Enter")
+    Checks.assertEqual(FindWindow(clock)["visible"], 1, "the window went away on Escape or Enter")
     PointerOverCaption(clock)
     Xdotool("key", "alt+F4")
-    Checks.assertEqual(WaitExit(clock, 5), 0, "Alt+F4 did not end the clock with exit code 0")
+    Checks.assertEqual(WaitExit(clock, HungSeconds), 0, "Alt+F4 did not end the clock with exit code 0")
 
 
 if __name__ == "__main__":

@@ -10,8 +10,17 @@
 //                               shows its window once the bars are made and set)
 //   list                        every window captioned "Quorvale": "window ..." lines
 //   find                        the window, its rects, styles and the GUI state of its thread
-//   bars                        one "bar ..." line per bar, 1011 .. 1067
-//   watch PERIOD DURATION       a "sample ..." line of all bars every PERIOD ms for DURATION ms
+//   bars                        one "bar ..." line per bar, 1011 .. 1067, all read at once
+//   watch PERIOD DURATION [GOAL...]
+//                               a "sample ..." line of all bars every PERIOD ms for DURATION ms;
+//                               with goals, until all are reached (DURATION is then the
+//                               deadline), then a "watched ..." line that says whether they were:
+//                               passes=N     so many passes seen (readings that changed)
+//                               singles=N    so many pairs of readings one pass apart
+//                               positions=N  every thumb lit throughout seen at N places
+//                               seconds=N    so many changes of the time shown
+//                               shows=1      the bars show the local time
+//                               stdin        until a line (or the end) on standard input
 //   send MESSAGE [WPARAM [LPARAM]]       SendMessageTimeout; then whether the window still exists
 //   post MESSAGE [WPARAM [LPARAM]]       PostMessage to the window
 //   postthread MESSAGE [WPARAM [LPARAM]] PostThreadMessage to the window's thread
@@ -30,7 +39,9 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { BarCount = 42, ExcludeCapacity = 16, SendTimeout = 3000, HitTestClose = 20 };
+#include "tests/observer/ClockObserver.h"
+
+enum { HitTestClose = 20 };
 
 struct NamedNumber {
     const char* Name;
@@ -63,38 +74,24 @@ static const NamedNumber MessageNames[] = {
     {"IDCANCEL", IDCANCEL},
 };
 
-struct WindowFilter {
-    DWORD ProcessId;   // 0: any
-    HWND Window;       // 0: search by caption
-    HWND Excluded[ExcludeCapacity];
-    int32_t ExcludedCount;
-    DWORD WaitMilliseconds;
-    int32_t Hidden;   // 1: hidden windows match too
-};
-
-struct WindowSearch {
-    const WindowFilter* Filter;
-    HWND Found;
-    int32_t PrintEach;
-};
-
-// One reader thread per bar: all 42 requests reach the clock together, so that its thread
-// answers them within one look at its queue and the sample shows the bars between two passes.
-struct BarReader {
-    HWND Bar;
-    HANDLE Start;
-    HANDLE Done;
-    SCROLLINFO Info;
-    int32_t Ok;
-    LARGE_INTEGER AnsweredAt;
-};
-
-static BarReader Readers[BarCount];
-static LARGE_INTEGER CounterFrequency;
-
-static int32_t BarIdAt(int32_t index)
+static uintptr_t HandleValue(HWND window)
 {
-    return 1000 + 10 * (index / 7 + 1) + (index % 7 + 1);
+    return reinterpret_cast<uintptr_t>(window);
+}
+
+static void PrintWindowLine(HWND window)
+{
+    DWORD processId = 0;
+    DWORD threadId = GetWindowThreadProcessId(window, &processId);
+    std::printf("window hwnd=0x%lx pid=%lu thread=%lu\n", static_cast<unsigned long>(HandleValue(window)),
+                static_cast<unsigned long>(processId), static_cast<unsigned long>(threadId));
+}
+
+static BOOL CALLBACK ListWindow(HWND window, LPARAM parameter)
+{
+    if (IsClockWindow(window, *reinterpret_cast<const WindowFilter*>(parameter)))
+        PrintWindowLine(window);
+    return TRUE;
 }
 
 static int32_t ParseNumber(const char* text, uint32_t* value)
@@ -111,78 +108,6 @@ static int32_t ParseNumber(const char* text, uint32_t* value)
         return 0;
     *value = static_cast<uint32_t>(number);
     return 1;
-}
-
-static uintptr_t HandleValue(HWND window)
-{
-    return reinterpret_cast<uintptr_t>(window);
-}
-
-static int32_t MatchesFilter(HWND window, const WindowFilter* filter)
-{
-    for (int32_t index = 0; index < filter->ExcludedCount; index++)
-        if (filter->Excluded[index] == window)
-            return 0;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (filter->ProcessId != 0 && processId != filter->ProcessId)
-        return 0;
-    if (!filter->Hidden && !IsWindowVisible(window))
-        return 0;
-    char caption[64] = "";
-    GetWindowTextA(window, caption, sizeof caption);
-    return std::strcmp(caption, "Quorvale") == 0;
-}
-
-static void PrintWindowLine(HWND window)
-{
-    DWORD processId = 0;
-    DWORD threadId = GetWindowThreadProcessId(window, &processId);
-    std::printf("window hwnd=0x%lx pid=%lu thread=%lu\n", static_cast<unsigned long>(HandleValue(window)),
-                static_cast<unsigned long>(processId), static_cast<unsigned long>(threadId));
-}
-
-static BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter)
-{
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
-    if (!MatchesFilter(window, search->Filter))
-        return TRUE;
-    if (search->Found == 0)
-        search->Found = window;
-    if (search->PrintEach)
-        PrintWindowLine(window);
-    return TRUE;
-}
-
-static HWND FindClockWindow(const WindowFilter* filter)
-{
-    if (filter->Window != 0)
-        return IsWindow(filter->Window) ? filter->Window : 0;
-    DWORD started = GetTickCount();
-    for (;;) {
-        WindowSearch search = {filter, 0, 0};
-        EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.Found != 0 || GetTickCount() - started >= filter->WaitMilliseconds)
-            return search.Found;
-        Sleep(20);
-    }
-}
-
-static int32_t MillisecondOfDay(const SYSTEMTIME& time)
-{
-    return ((time.wHour * 60 + time.wMinute) * 60 + time.wSecond) * 1000 + time.wMilliseconds;
-}
-
-static int32_t ReadScrollInfo(HWND bar, SCROLLINFO* info)
-{
-    std::memset(info, 0, sizeof *info);
-    info->cbSize = sizeof *info;
-    info->fMask = SIF_ALL;
-    DWORD_PTR answer = 0;
-    // The other process fills the structure; the platform carries it across.
-    LRESULT sent = SendMessageTimeoutW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info), SMTO_NORMAL,
-                                       SendTimeout, &answer);
-    return sent != 0 && answer != 0;
 }
 
 static void PrintWindowDetails(HWND window)
@@ -219,131 +144,146 @@ static void PrintWindowDetails(HWND window)
                 static_cast<unsigned long>(HandleValue(GetForegroundWindow())));
 }
 
-static DWORD WINAPI ReadBarLoop(void* parameter)
-{
-    BarReader* reader = static_cast<BarReader*>(parameter);
-    for (;;) {
-        WaitForSingleObject(reader->Start, INFINITE);
-        reader->Ok = reader->Bar != 0 && ReadScrollInfo(reader->Bar, &reader->Info);
-        QueryPerformanceCounter(&reader->AnsweredAt);
-        SetEvent(reader->Done);
-    }
-}
-
-// A bar that does not exist gets a reader all the same, whose reads fail.
-static int32_t StartReaders(HWND window)
-{
-    QueryPerformanceFrequency(&CounterFrequency);
-    for (int32_t index = 0; index < BarCount; index++) {
-        BarReader* reader = &Readers[index];
-        reader->Bar = GetDlgItem(window, BarIdAt(index));
-        reader->Start = CreateEventA(NULL, FALSE, FALSE, NULL);
-        reader->Done = CreateEventA(NULL, FALSE, FALSE, NULL);
-        HANDLE thread = CreateThread(NULL, 0, ReadBarLoop, reader, 0, NULL);
-        if (thread == 0)
-            return 0;
-        CloseHandle(thread);   // the thread runs until the probe ends
-    }
-    return 1;
-}
-
-// Reads all bars at once, with the observer's local time just before and just after; 1 when
-// every reader has finished (each read may still have failed: BarReader.Ok).
-static int32_t ReadAllBars(SYSTEMTIME* before, SYSTEMTIME* after)
-{
-    HANDLE done[BarCount];
-    GetLocalTime(before);
-    for (int32_t index = 0; index < BarCount; index++) {
-        done[index] = Readers[index].Done;
-        SetEvent(Readers[index].Start);
-    }
-    if (WaitForMultipleObjects(BarCount, done, TRUE, 2 * SendTimeout) != WAIT_OBJECT_0)
-        return 0;
-    GetLocalTime(after);
-    return 1;
-}
-
 static int32_t PrintBars(HWND window)
 {
-    SYSTEMTIME before;
-    SYSTEMTIME after;
-    if (!StartReaders(window) || !ReadAllBars(&before, &after))
-        return 1;
+    ClockReading reading;
+    ReadClock(window, &reading);
     int32_t status = 0;
-    for (int32_t index = 0; index < BarCount; index++) {
-        const BarReader& reader = Readers[index];
-        const SCROLLINFO& info = reader.Info;
-        if (!reader.Ok) {
-            std::printf("bar id=%d hwnd=0x%lx read=0\n", BarIdAt(index),
-                        static_cast<unsigned long>(HandleValue(reader.Bar)));
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& bar = *BarOfNumber(&reading, number);
+        int32_t id = BarIdOfNumber(number);
+        HWND control = GetDlgItem(window, id);
+        if (!bar.Read) {
+            std::printf("bar id=%d hwnd=0x%lx read=0\n", id, static_cast<unsigned long>(HandleValue(control)));
             status = 1;
             continue;
         }
         RECT place = {0, 0, 0, 0};
-        GetWindowRect(reader.Bar, &place);
+        GetWindowRect(control, &place);
         // The control's own geometry does not cross processes (SBM_GETSCROLLBARINFO comes back
         // empty under Wine), so the arrow size is the system metric the control uses.
-        std::printf("bar id=%d hwnd=0x%lx read=1 style=0x%08lx visible=%d min=%d max=%d page=%u pos=%d trackpos=%d "
-                    "left=%ld top=%ld right=%ld bottom=%ld arrow=%d\n",
-                    BarIdAt(index), static_cast<unsigned long>(HandleValue(reader.Bar)),
-                    static_cast<unsigned long>(GetWindowLongA(reader.Bar, GWL_STYLE)),
-                    IsWindowVisible(reader.Bar) ? 1 : 0, info.nMin, info.nMax, info.nPage, info.nPos, info.nTrackPos,
-                    place.left, place.top, place.right, place.bottom, GetSystemMetrics(SM_CXVSCROLL));
+        std::printf("bar id=%d hwnd=0x%lx read=1 style=0x%08lx visible=%d min=%d max=%d page=%d pos=%d trackpos=%d "
+                    "left=%ld top=%ld right=%ld bottom=%ld arrow=%d before=%d after=%d\n",
+                    id, static_cast<unsigned long>(HandleValue(control)),
+                    static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)), IsWindowVisible(control) ? 1 : 0,
+                    bar.Minimum, bar.Maximum, bar.Page, bar.Position, bar.TrackPosition, place.left, place.top,
+                    place.right, place.bottom, GetSystemMetrics(SM_CXVSCROLL), MillisecondOfDay(reading.LocalBefore),
+                    MillisecondOfDay(reading.LocalAfter));
     }
     return status;
 }
 
 // One sample: the observer's local time just before and just after, the spread in
-// microseconds between the first and the last answer, and min:max:page:pos of every bar.
-static int32_t PrintSample(int32_t sampleIndex)
+// microseconds between the first and the last answer, the start of a reading answered two
+// passes or more before this one (-1 when not known yet), and min:max:page:pos of every bar.
+static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest)
 {
-    SYSTEMTIME before;
-    SYSTEMTIME after;
-    if (!ReadAllBars(&before, &after))
-        return 0;
-    LONGLONG first = Readers[0].AnsweredAt.QuadPart;
+    LONGLONG first = BarOfNumber(&reading, 1)->AnsweredAt;
     LONGLONG last = first;
-    int32_t ok = 1;
-    for (const BarReader& reader : Readers) {
-        first = reader.AnsweredAt.QuadPart < first ? reader.AnsweredAt.QuadPart : first;
-        last = reader.AnsweredAt.QuadPart > last ? reader.AnsweredAt.QuadPart : last;
-        ok = ok && reader.Ok;
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        LONGLONG answered = BarOfNumber(&reading, number)->AnsweredAt;
+        first = answered < first ? answered : first;
+        last = answered > last ? answered : last;
     }
-    long spread = static_cast<long>((last - first) * 1000000 / CounterFrequency.QuadPart);
-    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d bars=", sampleIndex, MillisecondOfDay(before),
-                MillisecondOfDay(after), spread, ok);
-    for (int32_t index = 0; index < BarCount; index++) {
-        const SCROLLINFO& info = Readers[index].Info;
-        std::printf("%s%d:%d:%u:%d", index == 0 ? "" : ",", info.nMin, info.nMax, info.nPage, info.nPos);
+    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d bars=", sampleIndex,
+                MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
+                static_cast<long>(CounterMilliseconds(first, last) * 1000.0), reading.Complete, earliest);
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& bar = *BarOfNumber(&reading, number);
+        std::printf("%s%d:%d:%d:%d", number == 1 ? "" : ",", bar.Minimum, bar.Maximum, bar.Page, bar.Position);
     }
     std::printf("\n");
-    return ok;
 }
 
-static int32_t Watch(HWND window, int32_t period, int32_t duration)
+static volatile LONG StopAsked = 0;
+
+static DWORD WINAPI WaitForInput(void*)
 {
-    if (!StartReaders(window))
-        return 1;
-    DWORD started = GetTickCount();
-    int32_t count = 0;
+    char line[64];
+    (void)std::fgets(line, sizeof line, stdin);
+    StopAsked = 1;
+    return 0;
+}
+
+// Samples every period ms until the goal is reached, the watch is stopped through standard
+// input, or the duration has passed; without a goal, for the duration.
+static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchGoal& goal, int32_t hasGoal,
+                     int32_t untilInput)
+{
+    if (untilInput) {
+        HANDLE thread = CreateThread(NULL, 0, WaitForInput, NULL, 0, NULL);
+        if (thread != 0)
+            CloseHandle(thread);
+    }
+    WatchProgress progress;
+    StartProgress(&progress);
+    LONGLONG started = CounterNow();
+    int32_t printed = 0;
+    int32_t reached = 0;
     int32_t status = 0;
-    while (static_cast<int32_t>(GetTickCount() - started) < duration) {
-        if (!PrintSample(count)) {
+    for (;;) {
+        ClockReading reading;
+        int32_t complete = ReadClock(window, &reading);
+        AddReading(&progress, reading);
+        SYSTEMTIME earliest;
+        int32_t known = EarliestShownTime(progress, &earliest);
+        PrintSample(printed++, reading, known ? MillisecondOfDay(earliest) : -1);
+        // A watch in the background is followed as it goes.
+        if (untilInput)
+            std::fflush(stdout);
+        if (!complete) {
             status = 1;
             break;
         }
-        count++;
+        if (hasGoal && GoalReached(progress, goal)) {
+            reached = 1;
+            break;
+        }
+        if (StopAsked)
+            break;
+        if (CounterMilliseconds(started, CounterNow()) >= duration) {
+            reached = !hasGoal;
+            break;
+        }
         if (period > 0)
             Sleep(static_cast<DWORD>(period));
     }
-    std::printf("watched samples=%d milliseconds=%lu\n", count, static_cast<unsigned long>(GetTickCount() - started));
+    std::printf("watched samples=%d milliseconds=%ld passes=%d singles=%d seconds=%d positions=%d reached=%d\n",
+                printed, static_cast<long>(CounterMilliseconds(started, CounterNow())), progress.Passes,
+                progress.SinglePasses, progress.NewSeconds, FewestPositions(progress), reached);
     return status;
+}
+
+// Goals for a watch: passes=N singles=N positions=N seconds=N shows=1, and stdin.
+static int32_t ParseGoal(const char* word, WatchGoal* goal, int32_t* untilInput)
+{
+    struct NamedGoal {
+        const char* Name;
+        int32_t* Value;
+    };
+    const NamedGoal names[] = {
+        {"passes=", &goal->Passes},      {"singles=", &goal->SinglePasses}, {"positions=", &goal->Positions},
+        {"seconds=", &goal->NewSeconds}, {"shows=", &goal->ShowsTime},
+    };
+    if (std::strcmp(word, "stdin") == 0) {
+        *untilInput = 1;
+        return 1;
+    }
+    for (const NamedGoal& name : names) {
+        size_t length = std::strlen(name.Name);
+        uint32_t value = 0;
+        if (std::strncmp(word, name.Name, length) == 0 && ParseNumber(word + length, &value)) {
+            *name.Value = static_cast<int32_t>(value);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 static int32_t SendToWindow(HWND window, uint32_t message, uint32_t wParam, uint32_t lParam)
 {
     DWORD_PTR result = 0;
-    LRESULT sent = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, SendTimeout, &result);
+    LRESULT sent = SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, AnswerMilliseconds, &result);
     // Looked at at once: a window that its process leaves in place still exists here.
     int32_t exists = IsWindow(window) ? 1 : 0;
     int32_t visible = IsWindowVisible(window) ? 1 : 0;
@@ -355,7 +295,8 @@ static int32_t SendToWindow(HWND window, uint32_t message, uint32_t wParam, uint
 static int32_t HitTest(HWND window, int32_t x, int32_t y, int32_t* code)
 {
     DWORD_PTR result = 0;
-    LRESULT sent = SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, SendTimeout, &result);
+    LRESULT sent =
+        SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, AnswerMilliseconds, &result);
     *code = static_cast<int32_t>(result);
     return sent != 0;
 }
@@ -434,9 +375,16 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
     if (std::strcmp(command, "bars") == 0)
         return PrintBars(window);
     if (std::strcmp(command, "watch") == 0) {
-        if (argc != next + 3 || !ParseNumber(argv[next + 1], &values[0]) || !ParseNumber(argv[next + 2], &values[1]))
+        if (argc < next + 3 || !ParseNumber(argv[next + 1], &values[0]) || !ParseNumber(argv[next + 2], &values[1]))
             return Usage();
-        return Watch(window, static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]));
+        WatchGoal goal = {};
+        int32_t untilInput = 0;
+        for (int32_t index = next + 3; index < argc; index++)
+            if (!ParseGoal(argv[index], &goal, &untilInput))
+                return Usage();
+        int32_t hasGoal = goal.Passes || goal.SinglePasses || goal.Positions || goal.NewSeconds || goal.ShowsTime;
+        return Watch(window, static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]), goal, hasGoal,
+                     untilInput);
     }
     if (std::strcmp(command, "send") == 0) {
         if (!ParseMessage(argc, argv, next + 1, values))
@@ -486,8 +434,9 @@ int main(int argc, char** argv)
     static char OutputBuffer[1 << 16];
     std::setvbuf(stdout, OutputBuffer, _IOFBF, sizeof OutputBuffer);
     WindowFilter filter;
-    std::memset(&filter, 0, sizeof filter);
-    filter.WaitMilliseconds = 5000;
+    ClockFilter(&filter, 0);
+    HWND given = 0;
+    uint32_t waitMilliseconds = 5000;
     int32_t next = 1;
     uint32_t value = 0;
     while (next + 1 < argc && std::strncmp(argv[next], "--", 2) == 0) {
@@ -501,11 +450,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[next], "--pid") == 0)
             filter.ProcessId = value;
         else if (std::strcmp(argv[next], "--window") == 0)
-            filter.Window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
-        else if (std::strcmp(argv[next], "--exclude") == 0 && filter.ExcludedCount < ExcludeCapacity)
+            given = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+        else if (std::strcmp(argv[next], "--exclude") == 0 && filter.ExcludedCount < ExcludedCapacity)
             filter.Excluded[filter.ExcludedCount++] = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
         else if (std::strcmp(argv[next], "--wait") == 0)
-            filter.WaitMilliseconds = value;
+            waitMilliseconds = value;
         else
             return Usage();
         next += 2;
@@ -514,14 +463,14 @@ int main(int argc, char** argv)
         return Usage();
     int32_t status = 0;
     if (std::strcmp(argv[next], "list") == 0) {
-        WindowSearch search = {&filter, 0, 1};
-        EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
+        EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&filter));
     } else if (std::strcmp(argv[next], "cursor") == 0) {
         POINT cursor = {0, 0};
         GetCursorPos(&cursor);
         std::printf("cursor x=%ld y=%ld\n", cursor.x, cursor.y);
     } else {
-        HWND window = FindClockWindow(&filter);
+        HWND window =
+            given != 0 ? (IsWindow(given) ? given : 0) : WaitForWindow(filter, static_cast<int32_t>(waitMilliseconds));
         if (window == 0) {
             std::printf("window found=0\n");
             status = 1;

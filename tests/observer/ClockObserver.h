@@ -1,0 +1,168 @@
+// The one observer of the running clock, for the tests and the bench: it starts the clock,
+// finds its window, reads the 42 bars in one batch from a thread per bar, decodes the time
+// they show, and waits for what a caller needs (passes seen, the time shown, the end).
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    ObservedDigits = 6,
+    ObservedSegments = 7,
+    ObservedBars = ObservedDigits * ObservedSegments,
+    ObservedLitPage = 5,
+    ObservedDarkPage = 1,
+    ObservedMinimum = 0,
+    ObservedMaximum = 10,
+    ObservedTopLevel = 5,
+    // How long the clock may take to answer one read; only a clock that stopped takes longer.
+    AnswerMilliseconds = 30000,
+    // The deadline of every wait: a clock that runs, however busy the machine, is far faster.
+    HungMilliseconds = 60000,
+};
+
+// What one bar answered, with the observer's performance counter when the answer came back.
+struct BarReading {
+    int32_t Read;   // 0 when the bar was not found or did not answer
+    int32_t Minimum;
+    int32_t Maximum;
+    int32_t Page;
+    int32_t Position;
+    int32_t TrackPosition;
+    LONGLONG AnsweredAt;
+};
+
+// One batch of all 42 reads. Bars[digit][segment] numbered from 1 like the clock's grids;
+// Before and After (performance counter) and LocalBefore and LocalAfter (the observer's local
+// time) enclose the batch: the clock answered every read between them.
+struct ClockReading {
+    BarReading Bars[ObservedDigits + 1][ObservedSegments + 1];
+    LONGLONG Before;
+    LONGLONG After;
+    SYSTEMTIME LocalBefore;
+    SYSTEMTIME LocalAfter;
+    int32_t Complete;                    // 1 when all 42 bars answered
+    char TimeText[ObservedDigits + 1];   // '?' for a digit whose bars spell no glyph
+};
+
+int32_t ObservedBarId(int32_t digit, int32_t segment);
+// The bars numbered 1..42 in the clock's request order: digit by digit, segments 1..7.
+int32_t BarIdOfNumber(int32_t number);
+BarReading* BarOfNumber(ClockReading* reading, int32_t number);
+const BarReading* BarOfNumber(const ClockReading* reading, int32_t number);
+double CounterMilliseconds(LONGLONG from, LONGLONG to);
+LONGLONG CounterNow();
+int32_t MillisecondOfDay(const SYSTEMTIME& time);
+
+// ---- starting the clock and finding its window
+
+// A Linux path becomes the Windows path that Wine maps it to; a Windows path stays.
+void WindowsPath(const char* path, char* out, size_t size);
+// Starts a program (a Linux or Windows path) with optional arguments; 1 when it started.
+int32_t StartClock(const char* program, const char* arguments, PROCESS_INFORMATION* started);
+
+enum { ExcludedCapacity = 16 };
+
+// Which top-level windows count as the clock's. The default (all zero but Caption) is any
+// shown window captioned "Quorvale".
+struct WindowFilter {
+    DWORD ProcessId;       // 0: any process
+    const char* Caption;   // 0: any caption
+    int32_t Hidden;        // 1: hidden windows match too
+    HWND Excluded[ExcludedCapacity];
+    int32_t ExcludedCount;
+};
+
+void ClockFilter(WindowFilter* filter, DWORD processId);
+int32_t IsClockWindow(HWND window, const WindowFilter& filter);
+// The first matching window, or 0; each ends as soon as it is found (or at the deadline).
+HWND FindClockWindow(const WindowFilter& filter);
+HWND WaitForWindow(const WindowFilter& filter, int32_t milliseconds);
+// The clock of that process: its shown window captioned "Quorvale", waited for up to the
+// given time.
+HWND WaitForClockWindow(DWORD processId, int32_t milliseconds);
+
+// ---- reading the bars
+
+// Reads all 42 bars of the clock window at once; 1 when every bar answered. The reads leave
+// together and the clock answers them inside its message pump, between two passes.
+int32_t ReadClock(HWND clock, ClockReading* reading);
+// The same without waiting, for an observer that must not ask too often (the bench): sends
+// the reads of bars first..last (numbers 1..42); BarsAnswered is 1 once all have come back,
+// and LastBarReading has what each gave.
+void AskBars(HWND clock, int32_t first, int32_t last);
+int32_t BarsAnswered();
+BarReading LastBarReading(int32_t number);
+
+// The six digits the bars' pages spell (5 lit, 1 dark), '?' for any other look of a digit.
+void DecodeReading(ClockReading* reading);
+void TimeTextOf(const SYSTEMTIME& time, char text[ObservedDigits + 1]);
+// 1 when the reading shows a time the clock may show then: the observer's second before or
+// after the batch, or the one before it within the lag of a pass.
+int32_t ShowsLocalTime(const ClockReading& reading);
+// The first thing about the bars that breaks the clock's rules (range 0..10; lit: page 5,
+// position 0..5; dark: page 1, position 0..5), written to problem; 0 when there is none.
+int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size);
+void PrintReading(const char* label, const ClockReading& reading);
+// 1 when some bar shows another page or position in the later reading: a pass lay between.
+int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later);
+
+// ---- watching: what a caller waits for, counted over consecutive readings
+
+struct WatchGoal {
+    int32_t Passes;         // passes seen: readings after which some thumb lit in both moved
+    int32_t SinglePasses;   // pairs of readings exactly one pass apart: every thumb lit in
+                            // both moved by one step, as only one pass (or an odd count) moves it
+    int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
+    int32_t NewSeconds;     // changes of the time shown
+    int32_t ShowsTime;      // 1: the last reading shows the local time
+};
+
+enum { WatchHistory = 32 };
+
+struct WatchProgress {
+    int32_t Readings;
+    int32_t Passes;
+    int32_t SinglePasses;
+    int32_t NewSeconds;
+    int32_t ShowsTime;
+    int32_t LitThroughout[ObservedBars + 1];   // by bar number
+    int32_t PositionsSeen[ObservedBars + 1];   // a bit per position
+    char LastShown[ObservedDigits + 1];        // the last time decoded without a '?'
+    ClockReading Last;
+    // Of the latest readings, by reading count modulo WatchHistory: when each began, and
+    // whether it differed from the one before (then a pass lay between them).
+    SYSTEMTIME BeganAt[WatchHistory];
+    int32_t Changed[WatchHistory];
+};
+
+void StartProgress(WatchProgress* progress);
+void AddReading(WatchProgress* progress, const ClockReading& reading);
+int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal);
+// The fewest places at which a thumb lit throughout has been seen, 0 when none was.
+int32_t FewestPositions(const WatchProgress& progress);
+// The observer's local time at the start of a reading that the clock answered at least two
+// passes before the last one; 0 when the readings kept do not show one. The last reading
+// shows a time that the clock sampled after it: a pass shows the time sampled in the pass
+// before, and that sampling follows the answers of the pass before that.
+int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest);
+// 1 when the last reading shows a second from the earliest one above to the end of the
+// reading, -1 when there is no earliest one yet, 0 otherwise.
+int32_t ShowsRecentTime(const WatchProgress& progress);
+
+// Reads until the goal is reached or the deadline passes; the last reading stays in reading.
+// 1 when the goal was reached.
+int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading);
+int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockReading* reading);
+// Reads until the bars spell the local time of this moment.
+int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading);
+
+// ---- the end
+
+// Waits for the process to end; 1 when it did in time, with its exit code.
+int32_t WaitForExit(HANDLE process, int32_t milliseconds, DWORD* exitCode);
+// Asks the clock to close as its close button does and waits for the process to end.
+int32_t CloseClock(HWND clock, HANDLE process, int32_t milliseconds, DWORD* exitCode);
+// Ends a process this observer started that is still running, and releases its handles.
+void StopProcess(PROCESS_INFORMATION* started);
