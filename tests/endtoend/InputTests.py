@@ -115,7 +115,7 @@ def TestClicksLeaveThumbsWhereTheProgramPutsThem():
                         AssertAsTheProgramSetsIt(barId, bars, samples, context)
                 proved = True
                 break
-        Checks.assertTrue(proved, "the time changed bar %d in every attempt of %s" % (bar["id"], context))
+        Checks.assertTrue(proved, "the time changed the clicked bar in every attempt of %s" % context)
     Checks.assertIsNone(clock.process.poll())
 
 
