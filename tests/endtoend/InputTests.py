@@ -32,6 +32,19 @@ def PickBar(bars, page, vertical):
     return None
 
 
+def ReadBarsWithOne(clock, page, vertical, context):
+    """Reads the bars until one of the kind is there: some times have none (22:22:35 has no
+    dark horizontal bar), and the seconds bring one within a few."""
+    read = []
+
+    def Found():
+        read[:] = [ReadBars(clock)]
+        return PickBar(read[0], page, vertical) is not None
+
+    WaitFor(Found, "a bar for " + context)
+    return read[0]
+
+
 def ThumbCentre(bar):
     """Where the platform draws the thumb: its length is track x page / 11 and its offset
     (track - length) x position / largest position."""
@@ -99,12 +112,8 @@ def TestClicksLeaveThumbsWhereTheProgramPutsThem():
                                                         "vertical" if vertical else "horizontal")
         proved = False
         for attempt in range(Attempts):
-            bars = ReadBars(clock)
+            bars = ReadBarsWithOne(clock, page, vertical, context)
             bar = PickBar(bars, page, vertical)
-            if bar is None:
-                print("no bar to click for %s at %s" % (context, DecodeTime(BarsAsSample(bars))))
-                proved = True
-                break
             Press(clock, bar, PointOn(bar, part))
             Xdotool("mouseup", 1)
             Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after " + context)
