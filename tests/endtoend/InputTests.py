@@ -19,8 +19,9 @@ HoldSeconds = 1.3
 Attempts = 3
 
 # Digits whose segments change least often first: hour tens, minute tens, hour units, minute
-# units, then the seconds for times whose other digits have no such bar.
-StableDigits = [1, 3, 2, 4, 5, 6]
+# units, then the seconds' tens. The seconds' units are left out: a bar of theirs changes with
+# the time before a click on it can be judged.
+StableDigits = [1, 3, 2, 4, 5]
 
 
 def PickBar(bars, page, vertical):
@@ -34,7 +35,7 @@ def PickBar(bars, page, vertical):
 
 def ReadBarsWithOne(clock, page, vertical, context):
     """Reads the bars until one of the kind is there: some times have none (22:22:35 has no
-    dark horizontal bar), and the seconds bring one within a few."""
+    dark horizontal bar), and the seconds' tens bring one within twenty seconds."""
     read = []
 
     def Found():
@@ -171,10 +172,8 @@ def TestHoldingTheButtonStopsEveryThumbAndTheTime():
 def TestDraggedThumbSnapsBack():
     clock = StartClock()
     for vertical in (True, False):
-        bars = ReadBars(clock)
+        bars = ReadBarsWithOne(clock, DarkPage, vertical, "a drag")
         bar = PickBar(bars, DarkPage, vertical)
-        if bar is None:
-            continue
         start = ThumbCentre(bar)
         far = PointOn(bar, "track")
         Press(clock, bar, start)

@@ -2,6 +2,7 @@
 // made, what the requests leave in them, and what becomes of their notifications.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "driver/MainLoop.h"
@@ -222,6 +223,8 @@ TEST(BarLayout, EachDigitLeavesItsSixCornersEmpty)
 
 // ---- FreshBar --------------------------------------------------------------------------
 
+enum { PixelSquare = -1, WiderInPixels = -2 };
+
 struct FreshBarCase {
     const char* Name;
     int32_t X, Y, Width, Height;
@@ -232,10 +235,13 @@ struct FreshBarCase {
 const FreshBarCase FreshBarCases[] = {
     {"default, narrower than tall", 10, 10, 10, 70, 0, VerticalStyle},
     {"default, wider than tall", 30, 10, 75, 10, 0, HorizontalStyle},
-    // The pixels decide, not the dialog units: under Wine 8 a dialog unit of this dialog's font is
-    // 1.75 x 1.625 pixels (base units 7 x 13), so 19 x 20 units at (30, 30) are 33 x 32 pixels.
-    {"default, narrower than tall in dialog units, wider in pixels", 30, 30, 19, 20, 0, HorizontalStyle},
-    {"default, square in pixels", 30, 30, -1, -1, 0, HorizontalStyle},
+    // The pixels decide, not the dialog units. The two places below depend on the font, so the
+    // test finds them (Width PixelSquare or WiderInPixels) with MapDialogRect: under Wine 8 a
+    // dialog unit of this dialog's font is 1.75 x 1.625 pixels (base units 7 x 13), so 19 x 20
+    // units at (30, 30) are 33 x 32 pixels; under Wine 10 it is 2 x 2 pixels, and no place
+    // narrower in units is wider in pixels.
+    {"default, narrower than tall in dialog units, wider in pixels", 30, 30, WiderInPixels, 0, 0, HorizontalStyle},
+    {"default, square in pixels", 30, 30, PixelSquare, 0, 0, HorizontalStyle},
     {"vertical as given", 10, 10, 10, 70, VerticalStyle, VerticalStyle},
     {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, VerticalStyle},
 };
@@ -257,20 +263,24 @@ const ExpectedCall FreshBarMessages[] = {
     {0, 0, 0, 0, 0},
 };
 
-// A size in dialog units whose pixel width equals its pixel height in this dialog.
-void FindPixelSquare(HWND dialog, int32_t* width, int32_t* height)
+// A size in dialog units at (30, 30) of the given kind in this dialog: square in pixels, or
+// narrower than tall in units and wider than tall in pixels. 0 when the font's units give none.
+int32_t FindPlace(HWND dialog, int32_t kind, int32_t* width, int32_t* height)
 {
     for (int32_t down = 10; down <= 60; down++) {
         for (int32_t across = 10; across <= 60; across++) {
             RECT rect = DialogRectToPixels(dialog, 30, 30, across, down);
-            if (rect.right - rect.left == rect.bottom - rect.top) {
+            int32_t pixelWidth = rect.right - rect.left;
+            int32_t pixelHeight = rect.bottom - rect.top;
+            int32_t found = kind == PixelSquare ? pixelWidth == pixelHeight : across < down && pixelWidth > pixelHeight;
+            if (found) {
                 *width = across;
                 *height = down;
-                return;
+                return 1;
             }
         }
     }
-    ADD_FAILURE() << "no place square in pixels";
+    return 0;
 }
 
 TEST(FreshBar, CreationStateAndStyle)
@@ -280,8 +290,13 @@ TEST(FreshBar, CreationStateAndStyle)
         ResetWindowLayer();
         HWND dialog = CreateDialogWindow(0, "Fresh", 0, 0, 200, 100, WS_POPUP | WS_CAPTION, 0);
         ASSERT_TRUE(IsWindow(dialog));
-        if (row.Width < 0)
-            FindPixelSquare(dialog, &row.Width, &row.Height);
+        if (row.Width < 0 && !FindPlace(dialog, row.Width, &row.Width, &row.Height)) {
+            // Only the square is always there; the other needs units wider than tall in pixels.
+            EXPECT_EQ(WiderInPixels, row.Width) << "no place square in pixels";
+            std::printf("no place for \"%s\" with this font's units\n", row.Name);
+            DestroyWindow(dialog);
+            continue;
+        }
         SequenceWindow = dialog;
         StartSendHook();
         AddScrollBar(dialog, 2001, row.X, row.Y, row.Width, row.Height, row.Style);
