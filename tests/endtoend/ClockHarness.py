@@ -47,7 +47,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
 Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSample for its
 lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, GlyphTable (read
 from tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
-Middle, HungSeconds.
+Middle, HungSeconds; PagesOfTime, TornBetween (a read cut in two by a new second) and
+SecondOfDay for the tests of the time shown.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes (on a busy machine, now and then, across
 two pump steps in a row).
@@ -273,6 +274,24 @@ def EndWatch(watch):
     lines = [ParseLine(line) for line in text.splitlines() if line.strip()]
     Checks.assertEqual(watch.process.returncode, 0, "the background watch failed:\n" + text[-2000:])
     return [ParseSample(line) for line in lines if line["kind"] == "sample"]
+
+
+def PagesOfTime(text):
+    pages = []
+    for digit in text:
+        pages += [LitPage if lit else DarkPage for lit in GlyphTable[digit]]
+    return dict(zip(BarIds, pages))
+
+
+def TornBetween(sample, times):
+    """1 when every bar shows the page of one of the times: a read that a new second's first
+    pass cut in two."""
+    candidates = [PagesOfTime(text) for text in times]
+    return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
+
+
+def SecondOfDay(text):
+    return int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])
 
 
 def DecodeTime(sample):

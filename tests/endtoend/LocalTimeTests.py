@@ -15,8 +15,8 @@ import time
 # The observer's times are UTC; each clock gets its zone through StartClock's environment.
 os.environ["TZ"] = "UTC"
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, GlyphTable, LitPage,
-                          RunTests, StartClock, StopClock, TimeText, Watch)
+from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, RunTests, SecondOfDay, StartClock,
+                          StopClock, TimeText, TornBetween, Watch)
 
 DayMilliseconds = 86400 * 1000
 # How long a wait for the clock to show what it must may last; only a hung clock takes so long.
@@ -42,24 +42,6 @@ def Shifted(sample, offsetSeconds):
     moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
     moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
     return moved
-
-
-def PagesOfTime(text):
-    pages = []
-    for digit in text:
-        pages += [LitPage if lit else DarkPage for lit in GlyphTable[digit]]
-    return dict(zip(BarIds, pages))
-
-
-def TornBetween(sample, times):
-    """1 when every bar shows the page of one of the times: a read that a new second's first
-    pass cut in two."""
-    candidates = [PagesOfTime(text) for text in times]
-    return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
-
-
-def SecondOfDay(text):
-    return int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])
 
 
 class ZoneWatch:

@@ -6,27 +6,10 @@ sample whose reads the first pass of a new second cut in two shows no single tim
 sample (its pages may even spell a third time) can only lie where the time shown changes,
 between a sample of the second before and one of the second after, one at most per change."""
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DarkPage, DecodeTime, DescribeSample, GlyphTable, LitPage,
-                          RunTests, StartClock, WatchUntil)
+from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, RunTests, SecondOfDay, StartClock,
+                          TornBetween, WatchUntil)
 
 NewSeconds = 4
-
-
-def PagesOfTime(text):
-    pages = []
-    for digit in text:
-        pages += [LitPage if lit else DarkPage for lit in GlyphTable[digit]]
-    return dict(zip(BarIds, pages))
-
-
-def TornBetween(sample, times):
-    """1 when every bar shows the page of one of the times."""
-    candidates = [PagesOfTime(text) for text in times]
-    return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
-
-
-def SecondOfDay(text):
-    return int(text[:2]) * 3600 + int(text[2:4]) * 60 + int(text[4:])
 
 
 def TestShowsLocalTime():
