@@ -38,6 +38,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
                                    # the clock then runs the control's tracking loop, no passes
     WaitUntilInputHandled(clock)   # a click that shows that all posted messages and earlier
                                    # input have been handled
+    WaitUntilPostedHandled(clock)  # a posted message whose effect shows that all posted before
+                                   # have been handled, also inside a loop of the platform
     HoldButton(clock, bar, point, seconds)   # holds the button on a bar, watched throughout:
                                    # (samples before, while held, after the release)
     RunTests([TestA, TestB])       # runs plain functions as unittest cases, exits 0 or 1;
@@ -489,6 +491,13 @@ def HoldButton(clock, bar, point, seconds, afterwards=None):
     while last + 1 < len(samples) and Look(samples[last + 1]) == Look(samples[inside[0]]):
         last += 1
     return samples[:first], samples[first:last + 1], samples[last + 1:]
+
+
+def WaitUntilPostedHandled(clock):
+    """Waits until the clock has handled every message posted to it so far, even while a loop
+    of the platform runs in it (a button held on a bar): ClockProbe's fence."""
+    line = Probe(clock, "fence", check=False)[-1]
+    Checks.assertEqual(line.get("ok"), 1, "the clock did not handle a posted message within %d s" % HungSeconds)
 
 
 def WaitUntilInputHandled(clock):

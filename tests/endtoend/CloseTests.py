@@ -8,7 +8,7 @@ import time
 
 from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DecodeTime, DescribeSample, FindWindow, HungSeconds,
                           PointOn, Press, Probe, ReadBars, RunTests, StartClock, WaitExit, WaitUntilInputHandled,
-                          WatchUntil, Xdotool)
+                          WaitUntilPostedHandled, WatchUntil, Xdotool)
 
 ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
 WS_EX_CONTROLPARENT = 0x00010000
@@ -92,7 +92,8 @@ def TestCloseFromAnotherProcessLeavesTheWindow():
             if how == "send":
                 Checks.assertEqual((answer["window"], answer["visible"]), (1, 1),
                                    "the window went on a WM_CLOSE from another process")
-            time.sleep(0.3)
+            # The WM_CLOSE has been handled, inside the bar's tracking loop, when this returns.
+            WaitUntilPostedHandled(clock)
             Checks.assertIsNone(clock.process.poll(), "the clock ended while the button was held")
             window = FindWindow(clock)
             Checks.assertEqual((window["visible"], window["capture"]), (1, bar["hwnd"]), "%s WM_CLOSE" % how)
@@ -120,7 +121,7 @@ def TestQuitAndDialogKeysDoNotEndIt():
     Checks.assertEqual(FindWindow(clock)["active"], clock.window, "keys reach the dialog only while it is active")
     for message in HarmlessMessages:
         Probe(clock, *message)
-        time.sleep(0.1)
+        WaitUntilPostedHandled(clock)
         Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % " ".join(message))
     WaitUntilInputHandled(clock)
     AssertRunningAndShowingTime(clock, "the harmless messages")

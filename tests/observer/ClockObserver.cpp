@@ -502,6 +502,44 @@ int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading
     return WaitForGoal(clock, goal, milliseconds, reading);
 }
 
+// ---- what the clock has handled
+
+HWND FindFenceWindow(DWORD thread)
+{
+    HWND window = 0;
+    while ((window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", NULL)) != 0)
+        if (GetWindowThreadProcessId(window, NULL) == thread)
+            return window;
+    return 0;
+}
+
+int32_t IsStyleVisible(HWND window)
+{
+    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+static int32_t FlipAndWait(HWND fence, int32_t visible, LONGLONG start, int32_t milliseconds)
+{
+    if (!PostMessageA(fence, WM_SETREDRAW, visible, 0))
+        return 0;
+    while (IsStyleVisible(fence) != visible) {
+        if (!IsWindow(fence) || CounterMilliseconds(start, CounterNow()) > milliseconds)
+            return 0;
+        Sleep(1);
+    }
+    return 1;
+}
+
+int32_t WaitUntilPostedHandled(HWND clock, int32_t milliseconds)
+{
+    HWND fence = FindFenceWindow(GetWindowThreadProcessId(clock, NULL));
+    if (fence == 0)
+        return 0;
+    LONGLONG start = CounterNow();
+    int32_t visible = IsStyleVisible(fence);
+    return FlipAndWait(fence, !visible, start, milliseconds) && FlipAndWait(fence, visible, start, milliseconds);
+}
+
 // ---- the end
 
 int32_t WaitForExit(HANDLE process, int32_t milliseconds, DWORD* exitCode)

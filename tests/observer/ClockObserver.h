@@ -158,6 +158,20 @@ int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockRea
 // Reads until the bars spell the local time of this moment.
 int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading);
 
+// ---- what the clock has handled
+
+// WM_SETREDRAW is the one posted message whose effect shows from outside: it sets or clears
+// WS_VISIBLE in the style of the window it is posted to. The clock's thread has a window that
+// nothing aims at and that shows nothing whatever its style: COM's hidden apartment window.
+HWND FindFenceWindow(DWORD thread);
+int32_t IsStyleVisible(HWND window);
+// Posts WM_SETREDRAW to the clock thread's fence window, flipping WS_VISIBLE, and waits until
+// the flip shows, then flips it back the same way: the clock takes posted messages in order,
+// one a pass (inside a loop of the platform, as they come), so by then it has handled every
+// message posted to it before. 1 when both flips showed in time, 0 otherwise or without a
+// fence window.
+int32_t WaitUntilPostedHandled(HWND clock, int32_t milliseconds);
+
 // ---- the end
 
 // Waits for the process to end; 1 when it did in time, with its exit code.

@@ -325,33 +325,16 @@ static int32_t PostOneDraw(uint32_t* scrollTurn)
 
 // ---- pacing
 
-// WM_SETREDRAW is the one posted message whose effect shows from outside: it sets or clears
-// WS_VISIBLE in the style of the window it is posted to. Posted to a window of the clock's
-// thread, it shows when the clock has handled everything posted before it.
-static int32_t IsStyleVisible(HWND window)
-{
-    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 // A batch takes as long as the machine makes it, so its deadline runs from the last sign that
-// the clock takes messages: checkpoints, posted every CheckpointMessages messages to a window
-// of the clock's thread that the storm never aims at (COM's hidden apartment window, which
-// shows nothing whatever its style), each one setting the style bit that the one before
-// cleared. Only a clock that stopped taking messages goes HungMilliseconds without passing one.
+// the clock takes messages: checkpoints, WM_SETREDRAW posted every CheckpointMessages messages
+// to the fence window of the clock's thread (a window the storm never aims at), each one
+// setting the style bit WS_VISIBLE that the one before cleared. Only a clock that stopped
+// taking messages goes HungMilliseconds without passing one.
 static HWND Checkpoints = 0;
 static int32_t CheckpointVisible = 0;
 static int32_t CheckpointsPosted = 0;
 static int32_t LastCheckpointSeen = 0;
 static LONGLONG LastProgress = 0;
-
-static HWND FindCheckpointWindow()
-{
-    HWND window = 0;
-    while ((window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", NULL)) != 0)
-        if (GetWindowThreadProcessId(window, NULL) == Target.Thread)
-            return window;
-    return 0;
-}
 
 static int32_t PostCheckpoint()
 {
@@ -374,7 +357,8 @@ static int32_t StillTakingMessages()
 }
 
 // The drain marker is bar 1011: the batch leaves it visible, and the marker's WM_SETREDRAW
-// FALSE, posted last, takes WS_VISIBLE away once everything before it has been handled.
+// FALSE, posted last, takes WS_VISIBLE away from its style once everything before it has been
+// handled.
 static int32_t WaitForMarker(HWND marker, int32_t visible)
 {
     while (IsStyleVisible(marker) != visible) {
@@ -556,7 +540,7 @@ int main(int argc, char** argv)
     if (Failures == 0) {
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
-        Checkpoints = FindCheckpointWindow();
+        Checkpoints = FindFenceWindow(Target.Thread);
         // Without a window for checkpoints, the queue is drained as often as they would come.
         int32_t batchSize = Checkpoints != 0 ? BatchSize : CheckpointMessages;
         if (Checkpoints == 0)

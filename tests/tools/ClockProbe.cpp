@@ -29,6 +29,9 @@
 //   closebutton                 the screen point of the caption's close button, by hit testing
 //   cursor                      the cursor's screen position
 //   gone MS                     waits until the window no longer exists
+//   fence                       waits until the clock has handled every message posted to it
+//                               before (a WM_SETREDRAW posted to COM's hidden window of its
+//                               thread flips that window's WS_VISIBLE, then flips it back)
 // Numbers may be decimal, 0x hexadecimal, or one of the names in MessageNames below.
 // Every line is a kind followed by key=value fields. Exit code 0, 1 when the window is not
 // found or a request fails, 2 for a bad command line.
@@ -347,7 +350,7 @@ static int32_t Usage()
     std::fprintf(stderr,
                  "usage: ClockProbe [--pid PID] [--window HWND] [--exclude HWND] [--wait MS] [--hidden] COMMAND ...\n"
                  "commands: list, find, bars, watch PERIOD DURATION, send|post|postthread MESSAGE [W [L]],\n"
-                 "          key VK, hittest X Y, closebutton, cursor, gone MS\n");
+                 "          key VK, hittest X Y, closebutton, cursor, gone MS, fence\n");
     return 2;
 }
 
@@ -420,6 +423,13 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
     }
     if (std::strcmp(command, "closebutton") == 0)
         return PrintCloseButton(window);
+    if (std::strcmp(command, "fence") == 0) {
+        LONGLONG start = CounterNow();
+        int32_t handled = WaitUntilPostedHandled(window, HungMilliseconds);
+        std::printf("fence ok=%d milliseconds=%ld\n", handled,
+                    static_cast<long>(CounterMilliseconds(start, CounterNow())));
+        return handled ? 0 : 1;
+    }
     if (std::strcmp(command, "gone") == 0) {
         if (argc != next + 2 || !ParseNumber(argv[next + 1], &values[0]))
             return Usage();
