@@ -17,6 +17,7 @@ rm -f "$Fifo"
 export DISPLAY=":$DisplayNumber"
 
 Stop() {
+    exec 4>&-
     wineserver -k >/dev/null 2>&1 || true
     kill "$XvfbPid" 2>/dev/null || true
     wait "$XvfbPid" 2>/dev/null || true
@@ -24,12 +25,36 @@ Stop() {
 trap Stop EXIT
 trap 'exit 130' INT TERM
 
+# Whether Wine's desktop process of this prefix runs.
+DesktopRuns() {
+    local Pid
+    for Pid in $(pgrep -f '^C:.windows.system32.explorer\.exe /desktop'); do
+        tr '\0' '\n' <"/proc/$Pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+
 "$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
 wineserver -p </dev/null
-# The session's first program starts Wine's background services, which inherit its output
-# and outlive it; started here with the output elsewhere, they hold no pipe of the command
-# (ctest would wait for such a pipe to close until the test's timeout).
+# Wine's background services and its desktop process are started by the first program that
+# needs them and inherit that program's standard error; the desktop process also ends about a
+# second after the last program that used it, and the next one starts it again. Started by a
+# test, either holds that test's output open after the test has ended, and ctest waits for it
+# until the test's timeout. So the first program is this one, with its output elsewhere: a
+# console that waits for input until the run ends and keeps the desktop in use meanwhile.
+KeeperInput=$(mktemp -u /tmp/quorvale-desktop.XXXXXX)
+mkfifo "$KeeperInput"
+wine cmd <"$KeeperInput" >/dev/null 2>&1 &
+KeeperPid=$!
+exec 4>"$KeeperInput"
+rm -f "$KeeperInput"
+Deadline=$((SECONDS + 60))
+until DesktopRuns; do
+    kill -0 "$KeeperPid" 2>/dev/null || { echo "headless: the console that keeps Wine's desktop ended" >&2; exit 1; }
+    [ "$SECONDS" -lt "$Deadline" ] || { echo "headless: Wine's desktop did not start within 60 s" >&2; exit 1; }
+    sleep 0.1
+done
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 Status=0
-"$@" || Status=$?
+"$@" 4>&- || Status=$?
 exit $Status
