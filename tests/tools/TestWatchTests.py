@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+# scripts/test-watch.py on small shell commands: it passes a test's output and exit code on, and
+# fails at once, naming the process, when the output outlives the command or a program that has
+# printed its result does not exit.
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+Watch = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "test-watch.py")
+# Far beyond the watch's own two seconds: reached only when the watch waits for the wrong thing.
+DeadlineSeconds = 60
+Result = "[==========] 3 tests from 1 test suite ran. (4 ms total)\n[  PASSED  ] 3 tests.\n"
+
+# Each case: name, shell command ({pid} is a file for the pid of a process it leaves), the exit
+# code the watch must give, texts its output must hold ({pid} there is that pid), and texts it
+# must not.
+Cases = [
+    ("output and exit code passed on", "printf 'out\\n'; printf 'err\\n' >&2; printf 'no newline'; exit 7",
+     7, ["out\n", "err\n", "no newline"], ["test-watch:"]),
+    ("a result and then the exit", "printf '%s'; exit 0" % Result, 0, ["[  PASSED  ] 3 tests."], ["test-watch:"]),
+    ("ended by a signal", "kill -KILL $$", 128 + signal.SIGKILL, [], ["test-watch:"]),
+    ("output closed early, exit later", "exec >/dev/null 2>&1; sleep 4; exit 0", 0, [], ["test-watch:"]),
+    ("a process left holding the output", "sleep 300 & echo $! >{pid}; exit 0",
+     1, ["sh ended with exit code 0, but", "still held open by:", "pid {pid} ", "sleep 300"], []),
+    ("a result, then no exit", "printf '%s'; echo $$ >{pid}; exec sleep 300" % Result,
+     1, ["sh printed its result", "still runs:", "pid {pid} ", "sleep 300", "wchan"], []),
+]
+
+
+def RunCase(name, command, status, present, absent):
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        pidFile = os.path.join(folder, "pid")
+        environment = dict(os.environ, QUORVALE_WATCH_OUTPUT_SECONDS="2", QUORVALE_WATCH_RESULT_SECONDS="2")
+        started = time.monotonic()
+        try:
+            run = subprocess.run([Watch, "sh", "-c", command.replace("{pid}", pidFile)], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment,
+                                 timeout=DeadlineSeconds)
+            output, code = run.stdout.decode("utf-8", "replace"), run.returncode
+        except subprocess.TimeoutExpired as expired:
+            output, code = (expired.stdout or b"").decode("utf-8", "replace"), None
+        took = time.monotonic() - started
+        pid = open(pidFile).read().strip() if os.path.exists(pidFile) else ""
+        if code is None:
+            failures.append("the watch did not end within %d s" % DeadlineSeconds)
+        elif code != status:
+            failures.append("exit code %d, not %d" % (code, status))
+        for text in present:
+            if text.replace("{pid}", pid) not in output:
+                failures.append("output lacks %r" % text.replace("{pid}", pid))
+        for text in absent:
+            if text in output:
+                failures.append("output holds %r" % text)
+        if pid:
+            alive = os.path.exists("/proc/%s" % pid) and "Z" not in open("/proc/%s/stat" % pid).read().split()[2:3]
+            if name == "a result, then no exit" and alive:
+                failures.append("the program that did not exit, pid %s, was left running" % pid)
+            if alive:
+                os.kill(int(pid), signal.SIGKILL)
+    print("%s: %s (%.1f s)" % ("FAIL" if failures else "ok", name, took))
+    for failure in failures:
+        print("  " + failure)
+    if failures:
+        print("  the watch printed:\n    " + output.replace("\n", "\n    "))
+    return not failures
+
+
+def Main():
+    passed = [RunCase(*case) for case in Cases]
+    return 0 if all(passed) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(Main())
