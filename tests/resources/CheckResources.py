@@ -1,5 +1,6 @@
-# Checks the built exe from outside: a 32-bit GUI program that needs no runtime DLL of the
-# compiler, carrying the icon group "0L" with its three 32-bit images.
+# Checks the built exe from outside: a 32-bit GUI program with the header of a Windows
+# application, that needs only the system's DLLs, carrying the icon group "0L" with its three
+# 32-bit images.
 # Usage: CheckResources.py PATH/TO/Quorvale.exe
 import struct
 import sys
@@ -17,6 +18,18 @@ ExpectedEntries = [
     (16, 1, 32, 3, 1128),
 ]
 
+# The flags of the optional header's DllCharacteristics that the exe must carry.
+ExpectedDllCharacteristics = [
+    (0x0040, "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE (ASLR)"),
+    (0x0100, "IMAGE_DLLCHARACTERISTICS_NX_COMPAT (DEP)"),
+    (0x8000, "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"),
+]
+
+# The system's DLLs that the exe may import, compared without regard to case. ADVAPI32 gives
+# the stack protector's canary its random value.
+AllowedDlls = ["ADVAPI32.dll", "COMCTL32.dll", "GDI32.dll", "KERNEL32.dll", "msvcrt.dll", "ole32.dll",
+               "USER32.dll"]
+
 Failures = []
 
 
@@ -33,6 +46,13 @@ def CheckHeaders(pe):
         Fail("subsystem is %d, not 2 (Windows GUI)" % pe.OPTIONAL_HEADER.Subsystem)
 
 
+def CheckDllCharacteristics(pe):
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    for flag, name in ExpectedDllCharacteristics:
+        if not flags & flag:
+            Fail("DllCharacteristics is 0x%04x, without 0x%04x %s" % (flags, flag, name))
+
+
 def CheckImports(pe):
     # The compiler's runtime DLLs (libstdc++-6, libgcc_s_dw2-1, libwinpthread-1) are all
     # named lib*; the system's DLLs never are.
@@ -42,6 +62,10 @@ def CheckImports(pe):
     for name in names:
         if name.lower().startswith("lib"):
             Fail("the exe imports %s" % name)
+    allowed = [name.lower() for name in AllowedDlls]
+    for name in names:
+        if name.lower() not in allowed:
+            Fail("the exe imports %s, which is not one of the system's DLLs %s" % (name, ", ".join(AllowedDlls)))
 
 
 def FindType(pe, typeId):
@@ -172,6 +196,7 @@ def Main(arguments):
         return 2
     pe = pefile.PE(arguments[1])
     CheckHeaders(pe)
+    CheckDllCharacteristics(pe)
     CheckImports(pe)
     if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
         Fail("the exe has no resources")
