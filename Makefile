@@ -4,6 +4,8 @@
 #             test headless
 # make dist   builds the release: dist/Quorvale.exe, the archive CPack makes of it and its
 #             documents (dist/Quorvale-<version>-win32.zip) and dist/SHA256SUMS of both
+# make reproduce  makes the release here, again from a fresh clone of the commit at another
+#             path (other TZ, LC_ALL and umask), and fails unless both have the same bytes
 # make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
 #             Debian 13's Wine 10, in a Debian 13 root made once under build/
 # make bench  installs what is missing, builds, measures the clock against bare programs under
@@ -16,7 +18,7 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps run win32 dist test test-wine10 screenshot lint clean bench soak
+.PHONY: all deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
@@ -38,6 +40,9 @@ win32: all
 
 dist: all
 	cmake --build --preset release
+
+reproduce: deps
+	scripts/reproduce.sh
 
 # The release tests read what make dist wrote.
 test: win32 dist
