@@ -49,12 +49,27 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
 include(CPack)
 
+# The entries carry their files' owner and group, which CMake 3.25 has no setting for: a
+# builder other than root runs cpack as root of a user namespace of its own, where its files
+# are root's, so that every release holds 0 and 0.
+set(QuorvaleAsRoot "")
+execute_process(COMMAND id -u OUTPUT_VARIABLE Uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT Uid STREQUAL "0")
+  execute_process(COMMAND unshare --map-root-user true RESULT_VARIABLE NoNamespace OUTPUT_QUIET ERROR_QUIET)
+  if(NoNamespace)
+    message(WARNING "unshare --map-root-user fails here, so the archive's entries carry user ${Uid}, "
+                    "not 0: its bytes differ from a release built as root.")
+  else()
+    set(QuorvaleAsRoot unshare --map-root-user)
+  endif()
+endif()
+
 # The archive, then the checksums of what dist/ hands out. cpack gives every entry's modified,
 # accessed and changed times the SOURCE_DATE_EPOCH of its environment; the entries' DOS times
 # are written in local time, so cpack runs in UTC.
 set(QuorvaleReleaseFiles Quorvale.exe Quorvale-${PROJECT_VERSION}-win32.zip)
 add_custom_target(QuorvaleRelease
-  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${QuorvaleSourceDate}
+  COMMAND ${QuorvaleAsRoot} ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${QuorvaleSourceDate}
     ${CMAKE_CPACK_COMMAND} --config CPackConfig.cmake
   COMMAND ${CMAKE_COMMAND} -DDist=${CMAKE_SOURCE_DIR}/dist "-DFiles=${QuorvaleReleaseFiles}" -P ${CMAKE_SOURCE_DIR}/cmake/WriteChecksums.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

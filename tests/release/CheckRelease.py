@@ -1,4 +1,5 @@
 # Checks the release that make dist wrote into dist/, or that the documents name the version.
+# Whoever builds it, the archive's entries are owned by user 0 and group 0.
 # Usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD
 #        CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT
 import os
@@ -23,6 +24,7 @@ ExpectedEntries = [
 ExpectedSums = ["Quorvale.exe", "Quorvale-{version}-win32.zip"]
 
 ExtendedTimestamp = 0x5455
+UnixOwner = 0x7875
 
 Failures = []
 
@@ -55,6 +57,19 @@ def ExtendedTimes(data):
                     times.append(struct.unpack_from("<I", body, offset)[0])
                     offset += 4
             return flags, times
+    return None
+
+
+def Owners(data):
+    # The (user, group) of a Unix owner field ("ux": version 1, then each id's size and value);
+    # None when the field is missing.
+    for fieldId, body in ExtraFields(data):
+        if fieldId == UnixOwner and len(body) >= 2 and body[0] == 1:
+            uidSize = body[1]
+            gidSize = body[2 + uidSize]
+            uid = int.from_bytes(body[2:2 + uidSize], "little")
+            gid = int.from_bytes(body[3 + uidSize:3 + uidSize + gidSize], "little")
+            return uid, gid
     return None
 
 
@@ -115,7 +130,11 @@ def CheckArchive(dist, version, sourceDate, sources):
                      % (name, info.file_size, sources[source], len(expected)))
             if info.external_attr >> 16 != mode:
                 Fail("%s: mode %o, not %o" % (name, info.external_attr >> 16, mode))
-            CheckEntryTimes(name, info, LocalExtra(archiveBytes, info), sourceDate)
+            localExtra = LocalExtra(archiveBytes, info)
+            CheckEntryTimes(name, info, localExtra, sourceDate)
+            for where, extra in (("central", info.extra), ("local", localExtra)):
+                if Owners(extra) not in (None, (0, 0)):
+                    Fail("%s: the %s header gives owner and group %s, not (0, 0)" % (name, where, Owners(extra)))
 
 
 def CheckSums(dist, version):
