@@ -29,7 +29,8 @@ endif()
 set_target_properties(Quorvale PROPERTIES
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QuorvaleSourceDate}")
 
-# The archive: Quorvale-<version>-win32.zip, its entries under a folder of the same name.
+# The archive: Quorvale-<version>-win32.zip, its entries under a folder of the same name, so
+# that unpacking it where other files are gives one folder, which names the version.
 configure_file(${CMAKE_SOURCE_DIR}/resources/README.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY)
 # One component per entry: CPack writes the components in the order of their names, and the
 # files of one component in the order of the file system's directory listing. The entries'

@@ -19,6 +19,7 @@ Digest() {
 
 Commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "reproduce: uncommitted changes to tracked files:" >&2
     git status --short --untracked-files=no >&2
     Fail "the checkout has uncommitted changes; the second build comes from the commit $Commit, so the two cannot be the same: commit or stash them first"
 fi
