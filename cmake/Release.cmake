@@ -25,7 +25,7 @@ if(EXISTS "${GitDir}/logs/HEAD")
 endif()
 
 # Debian 12's mingw ld stamps the PE header with SOURCE_DATE_EPOCH from its environment, and
-# with the clock without it. The launcher is part of the link line, so a new value relinks.
+# with the clock without it. The launcher is on the link line, so a new value relinks.
 set_target_properties(Quorvale PROPERTIES
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QuorvaleSourceDate}")
 
