@@ -1,6 +1,11 @@
 # make        builds dist/Quorvale.exe
 # make run    installs what is missing, builds, and starts the clock under Wine
-# make test   installs what is missing, builds, and runs every test headless
+# make test   installs what is missing, builds, makes the release (make dist), and runs every
+#             test headless
+# make dist   builds the release: dist/Quorvale.exe, the archive CPack makes of it and its
+#             documents (dist/Quorvale-<version>-win32.zip) and dist/SHA256SUMS of both
+# make reproduce  makes the release here, again from a fresh clone of the commit at another
+#             path (other TZ, LC_ALL and umask), and fails unless both have the same bytes
 # make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
 #             Debian 13's Wine 10, in a Debian 13 root made once under build/
 # make bench  installs what is missing, builds, measures the clock against bare programs under
@@ -13,7 +18,9 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps run win32 test test-wine10 screenshot lint clean bench soak
+.PHONY: all deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
+# The targets share build trees: one at a time, even under make -j.
+.NOTPARALLEL:
 
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
 # native tree's ctest runs the tests of all three.
@@ -31,7 +38,14 @@ run: all
 win32: all
 	cmake --build --preset win32 -j $(Jobs)
 
-test: win32
+dist: all
+	cmake --build --preset release
+
+reproduce: deps
+	scripts/reproduce.sh
+
+# The release tests read what make dist wrote.
+test: win32 dist
 	cmake --preset sanitize --log-level=WARNING
 	cmake --preset native --log-level=WARNING
 	cmake --build --preset sanitize -j $(Jobs)
@@ -39,7 +53,7 @@ test: win32
 	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
 
 # WINE10_ROOT and WINE10_MIRROR given on the command line reach the script.
-test-wine10: win32
+test-wine10: win32 dist
 	scripts/test-wine10.sh
 
 bench: all

@@ -5,7 +5,7 @@ set -eu
 
 Packages="make cmake g++ googletest g++-mingw-w64-i686-posix binutils-mingw-w64-i686
 wine wine32:i386 fonts-wine xvfb xauth xdotool x11-utils imagemagick python3-pefile
-clang-format cppcheck"
+clang-format cppcheck unzip"
 
 Missing=""
 for Package in $Packages; do

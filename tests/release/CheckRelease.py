@@ -1,0 +1,202 @@
+# Checks the release that make dist wrote into dist/, or that the documents name the version.
+# Whoever builds it, the archive's entries are owned by user 0 and group 0.
+# Usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD
+#        CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+import zipfile
+
+import pefile
+
+# The archive's entries in their order, under its folder: name, the file carried, Unix mode.
+ExpectedEntries = [
+    ("Quorvale.exe", "exe", 0o100755),
+    ("README.txt", "readme", 0o100644),
+    ("LICENSE", "license", 0o100644),
+    ("CHANGELOG.md", "changelog", 0o100644),
+]
+
+# The files SHA256SUMS lists, in its order: everything dist/ hands out.
+ExpectedSums = ["Quorvale.exe", "Quorvale-{version}-win32.zip"]
+
+ExtendedTimestamp = 0x5455
+UnixOwner = 0x7875
+
+Failures = []
+
+
+def Fail(text):
+    Failures.append(text)
+
+
+def ExtraFields(data):
+    # The (id, bytes) pairs of a ZIP extra field.
+    fields = []
+    offset = 0
+    while offset + 4 <= len(data):
+        fieldId, size = struct.unpack_from("<HH", data, offset)
+        fields.append((fieldId, data[offset + 4:offset + 4 + size]))
+        offset += 4 + size
+    return fields
+
+
+def ExtendedTimes(data):
+    # The times of an extended timestamp field, in the order of its flags: modified, accessed,
+    # created; None when the field is missing.
+    for fieldId, body in ExtraFields(data):
+        if fieldId == ExtendedTimestamp:
+            flags = body[0]
+            times = []
+            offset = 1
+            for bit in (1, 2, 4):
+                if flags & bit and offset + 4 <= len(body):
+                    times.append(struct.unpack_from("<I", body, offset)[0])
+                    offset += 4
+            return flags, times
+    return None
+
+
+def Owners(data):
+    # The (user, group) of a Unix owner field ("ux": version 1, then each id's size and value);
+    # None when the field is missing.
+    for fieldId, body in ExtraFields(data):
+        if fieldId == UnixOwner and len(body) >= 2 and body[0] == 1:
+            uidSize = body[1]
+            gidSize = body[2 + uidSize]
+            uid = int.from_bytes(body[2:2 + uidSize], "little")
+            gid = int.from_bytes(body[3 + uidSize:3 + uidSize + gidSize], "little")
+            return uid, gid
+    return None
+
+
+def LocalExtra(archiveBytes, info):
+    nameLength, extraLength = struct.unpack_from("<HH", archiveBytes, info.header_offset + 26)
+    start = info.header_offset + 30 + nameLength
+    return archiveBytes[start:start + extraLength]
+
+
+def DosTime(seconds):
+    # The ZIP entry's DOS time in UTC: the format keeps even seconds only.
+    moment = time.gmtime(seconds)
+    return (moment.tm_year, moment.tm_mon, moment.tm_mday, moment.tm_hour, moment.tm_min,
+            moment.tm_sec - moment.tm_sec % 2)
+
+
+def CheckEntryTimes(name, info, localExtra, sourceDate):
+    if info.date_time != DosTime(sourceDate):
+        Fail("%s: DOS time %r, not %r (SOURCE_DATE_EPOCH %d in UTC)"
+             % (name, info.date_time, DosTime(sourceDate), sourceDate))
+    for where, extra in (("central", info.extra), ("local", localExtra)):
+        found = ExtendedTimes(extra)
+        if found is None:
+            Fail("%s: no extended timestamp in the %s header" % (name, where))
+            continue
+        flags, times = found
+        if not flags & 1:
+            Fail("%s: the %s extended timestamp has no modified time (flags 0x%x)" % (name, where, flags))
+        if any(value != sourceDate for value in times):
+            Fail("%s: the %s extended timestamp holds %s (flags 0x%x), not SOURCE_DATE_EPOCH %d throughout"
+                 % (name, where, times, flags, sourceDate))
+
+
+def CheckArchive(dist, version, sourceDate, sources):
+    archivePath = os.path.join(dist, "Quorvale-%s-win32.zip" % version)
+    if not os.path.isfile(archivePath):
+        Fail("%s is missing; make dist writes it" % archivePath)
+        return
+    folder = "Quorvale-%s-win32/" % version
+    with open(archivePath, "rb") as file:
+        archiveBytes = file.read()
+    with zipfile.ZipFile(archivePath) as archive:
+        infos = archive.infolist()
+        names = [info.filename for info in infos]
+        expectedNames = [folder + name for name, _, _ in ExpectedEntries]
+        if names != expectedNames:
+            Fail("entries are %s, not %s" % (names, expectedNames))
+        byName = {info.filename: info for info in infos}
+        for name, source, mode in ExpectedEntries:
+            info = byName.get(folder + name)
+            if info is None:
+                continue
+            with open(sources[source], "rb") as file:
+                expected = file.read()
+            carried = archive.read(info)
+            if info.file_size != len(expected) or carried != expected:
+                Fail("%s: %d bytes that are not those of %s (%d bytes)"
+                     % (name, info.file_size, sources[source], len(expected)))
+            if info.external_attr >> 16 != mode:
+                Fail("%s: mode %o, not %o" % (name, info.external_attr >> 16, mode))
+            localExtra = LocalExtra(archiveBytes, info)
+            CheckEntryTimes(name, info, localExtra, sourceDate)
+            for where, extra in (("central", info.extra), ("local", localExtra)):
+                if Owners(extra) not in (None, (0, 0)):
+                    Fail("%s: the %s header gives owner and group %s, not (0, 0)" % (name, where, Owners(extra)))
+
+
+def CheckSums(dist, version):
+    sumsPath = os.path.join(dist, "SHA256SUMS")
+    if not os.path.isfile(sumsPath):
+        Fail("%s is missing; make dist writes it" % sumsPath)
+        return
+    with open(sumsPath) as file:
+        listed = [line.split(None, 1)[1].strip().lstrip("*") for line in file if line.strip()]
+    expected = [name.format(version=version) for name in ExpectedSums]
+    if listed != expected:
+        Fail("SHA256SUMS lists %s, not %s" % (listed, expected))
+    result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=dist, capture_output=True, text=True)
+    if result.returncode != 0:
+        Fail("sha256sum -c SHA256SUMS in %s: %s" % (dist, (result.stdout + result.stderr).strip()))
+
+
+def CheckLinkTime(exe, sourceDate):
+    stamp = pefile.PE(exe, fast_load=True).FILE_HEADER.TimeDateStamp
+    if stamp != sourceDate:
+        Fail("%s: PE time stamp %d (%s UTC), not SOURCE_DATE_EPOCH %d"
+             % (exe, stamp, time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(stamp)), sourceDate))
+
+
+def CheckVersions(version, readmeMd, changelog, readmeTxt):
+    with open(readmeMd) as file:
+        readme = file.read()
+    if "Quorvale-%s-win32.zip" % version not in readme:
+        Fail("%s does not name the download Quorvale-%s-win32.zip" % (readmeMd, version))
+    # The newest release is the first heading of a version.
+    with open(changelog) as file:
+        headings = [line.rstrip("\n") for line in file if re.match(r"## \[(?!Unreleased\])", line)]
+    if not headings or not re.fullmatch(r"## \[%s\] - \d{4}-\d{2}-\d{2}" % re.escape(version), headings[0]):
+        Fail("%s: the newest release is %r, not '## [%s] - YYYY-MM-DD'"
+             % (changelog, headings[0] if headings else None, version))
+    with open(readmeTxt) as file:
+        firstLine = file.readline().rstrip("\n")
+    if firstLine != "Quorvale %s" % version:
+        Fail("%s begins %r, not 'Quorvale %s'" % (readmeTxt, firstLine, version))
+
+
+def Main(arguments):
+    if len(arguments) == 8 and arguments[1] == "archive":
+        dist, version, sourceDate = arguments[2], arguments[3], int(arguments[4])
+        exe = os.path.join(dist, "Quorvale.exe")
+        sources = {"exe": exe, "readme": arguments[5], "license": arguments[6], "changelog": arguments[7]}
+        CheckArchive(dist, version, sourceDate, sources)
+        CheckSums(dist, version)
+        CheckLinkTime(exe, sourceDate)
+    elif len(arguments) == 6 and arguments[1] == "versions":
+        CheckVersions(*arguments[2:])
+    else:
+        sys.stderr.write("usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD\n"
+                         "       CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT\n")
+        return 2
+    for text in Failures:
+        print("FAIL: " + text)
+    if Failures:
+        return 1
+    print("ok: %s" % arguments[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(Main(sys.argv))
