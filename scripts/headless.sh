@@ -29,7 +29,7 @@ trap 'exit 130' INT TERM
 DesktopRuns() {
     local Pid
     for Pid in $(pgrep -f '^C:.windows.system32.explorer\.exe /desktop'); do
-        tr '\0' '\n' <"/proc/$Pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
     done
     return 1
 }
