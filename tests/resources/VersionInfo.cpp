@@ -1,5 +1,6 @@
 // Reads the built exe's version resource back through the platform's version API, as the
 // file's properties read it, and checks its fixed fields, its translation and its strings.
+// Prints what it read: the fixed versions and each string.
 // Usage: VersionInfo PATH/TO/Quorvale.exe MAJOR MINOR PATCH VERSIONTEXT (the project's version)
 #include <windows.h>
 
@@ -52,6 +53,10 @@ static void CheckFixedFields(const VS_FIXEDFILEINFO& info, DWORD major, DWORD mi
     // A version of three parts is 0 in the fourth, the low half of the low word.
     const DWORD versionMs = major << 16 | minor;
     const DWORD versionLs = patch << 16;
+    std::printf("read: file version %lu.%lu.%lu.%lu, product version %lu.%lu.%lu.%lu\n", info.dwFileVersionMS >> 16,
+                info.dwFileVersionMS & 0xFFFF, info.dwFileVersionLS >> 16, info.dwFileVersionLS & 0xFFFF,
+                info.dwProductVersionMS >> 16, info.dwProductVersionMS & 0xFFFF, info.dwProductVersionLS >> 16,
+                info.dwProductVersionLS & 0xFFFF);
     const FixedField fields[] = {
         {"dwSignature", info.dwSignature, 0xFEEF04BD, "the signature of VS_FIXEDFILEINFO"},
         {"dwStrucVersion", info.dwStrucVersion, 0x00010000, "version 1.0 of the structure"},
@@ -114,6 +119,7 @@ static void CheckStrings(const void* block, const char* versionText)
             Fail(text);
             continue;
         }
+        std::printf("read: %s \"%s\"\n", expected.Name, static_cast<const char*>(value));
         if (std::strcmp(static_cast<const char*>(value), wanted) != 0) {
             std::snprintf(text, sizeof text, "%s is \"%s\", not \"%s\"", path, static_cast<const char*>(value), wanted);
             Fail(text);
