@@ -91,7 +91,11 @@ def Say(text):
 
 def DescribeThreads(pid):
     # What each thread waits in: its state, the kernel's wait channel and stack where readable.
-    for thread in sorted(os.listdir("/proc/%d/task" % pid), key=int) if os.path.isdir("/proc/%d/task" % pid) else []:
+    try:
+        threads = sorted(os.listdir("/proc/%d/task" % pid), key=int)
+    except OSError:
+        return
+    for thread in threads:
         base = "/proc/%d/task/%s" % (pid, thread)
         state = ReadText(base + "/stat").rpartition(")")[2].split()[:1]
         Say("  thread %s: state %s, wchan %s, %s" % (thread, state[0] if state else "?",

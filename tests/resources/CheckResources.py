@@ -54,18 +54,16 @@ def CheckDllCharacteristics(pe):
 
 
 def CheckImports(pe):
-    # The compiler's runtime DLLs (libstdc++-6, libgcc_s_dw2-1, libwinpthread-1) are all
-    # named lib*; the system's DLLs never are.
     names = [entry.dll.decode("ascii", "replace") for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
     if not names:
         Fail("the exe imports no DLL at all")
-    for name in names:
-        if name.lower().startswith("lib"):
-            Fail("the exe imports %s" % name)
     allowed = [name.lower() for name in AllowedDlls]
     for name in names:
         if name.lower() not in allowed:
-            Fail("the exe imports %s, which is not one of the system's DLLs %s" % (name, ", ".join(AllowedDlls)))
+            # The compiler's runtime DLLs (libstdc++-6, libgcc_s_dw2-1, libwinpthread-1) are all
+            # named lib*; the system's DLLs never are.
+            what = "a runtime DLL of the compiler" if name.lower().startswith("lib") else "not one of the system's DLLs"
+            Fail("the exe imports %s, %s; it may import only %s" % (name, what, ", ".join(AllowedDlls)))
 
 
 def FindType(pe, typeId):
