@@ -62,7 +62,7 @@ def CheckImports(pe):
         if name.lower() not in allowed:
             # The compiler's runtime DLLs (libstdc++-6, libgcc_s_dw2-1, libwinpthread-1) are all
             # named lib*; the system's DLLs never are.
-            what = "a runtime DLL of the compiler" if name.lower().startswith("lib") else "not one of the system's DLLs"
+            what = "a runtime DLL of the compiler" if name.lower().startswith("lib") else "a DLL not on its list"
             Fail("the exe imports %s, %s; it may import only %s" % (name, what, ", ".join(AllowedDlls)))
 
 
