@@ -9,9 +9,9 @@ processes that serve it (wineserver, Xvfb, Wine's desktop process).
 Usage: RunBench.py --programs DIR --exe EXE --output FILE [--command TEXT] [--raw FILE] [--quick]
        RunBench.py --programs DIR --exe EXE --output FILE --from-raw FILE   (no measuring)
 
-The output document is written by hand but for two parts, each between its marker lines (TableMarkers
-and RunsMarkers below): the table of the figures and the runs with what the notes quote. Only
-those parts are replaced; without their markers the bench stops before it measures.
+The output document is written by hand but for two parts, each between its marker lines
+(TableMarkers and RunsMarkers below): the table of the figures, and the runs with what the notes
+quote. Only those parts are replaced; without their markers the bench stops before it measures.
 """
 import argparse
 import datetime
@@ -486,49 +486,57 @@ def NoteRows(figures, runs):
     kept, lookup = cost["kept"], cost["lookup"]
     rows = []
 
-    def Pair(values, unit=""):
-        return "%s (clock); %s (bare bars)" % tuple(value + unit for value in values)
+    def Add(row, figure, value):
+        rows.append((row, figure, value))
+
+    def Pair(clockValue, barsValue):
+        return "%s (clock); %s (bare bars)" % (clockValue, barsValue)
 
     def Span(values):
         return "%s to %s" % (Milliseconds(min(values)), Milliseconds(max(values)))
 
-    rows.append(("1", "CPU per pass at %.1f requests beyond the bare bars" % DayMeanRequests, "%.0f µs (%.1f%%)" % (
-        clock["cpuPerPassAtMean"] - bars["cpuPerPassAtMean"],
-        100.0 * (Ratio(clock["cpuPerPassAtMean"], bars["cpuPerPassAtMean"]) - 1))))
-    rows.append(("1", "CPU per pass at %.1f requests, run by run" % DayMeanRequests,
-                 Pair((Span(clock["cpuPerPassAtMeanRuns"]), Span(bars["cpuPerPassAtMeanRuns"])))))
-    rows.append(("1", "PassCost.exe: passes of each kind; requests per pass", "%d; %.0f" % (cost["passes"], lookup["requests"])))
-    rows.append(("1", "PassCost.exe: the lookups' CPU per pass, and its share of the requests' to kept handles",
-                 "%.0f µs (%.0f%%)" % (lookup["cpu"] - kept["cpu"], 100.0 * (lookup["cpu"] - kept["cpu"]) / kept["cpu"])))
-    rows.append(("1", "The lookups' CPU at %.1f requests (the allowance of the CPU target)" % DayMeanRequests,
-                 "%.0f µs (%.1f µs each)" % (figures["lookupCost"], figures["lookupCost"] / DayMeanRequests)))
+    excess = clock["cpuPerPassAtMean"] - bars["cpuPerPassAtMean"]
+    Add("1", "CPU per pass at %.1f requests beyond the bare bars" % DayMeanRequests,
+        "%.0f µs (%.1f%%)" % (excess, 100.0 * (Ratio(clock["cpuPerPassAtMean"], bars["cpuPerPassAtMean"]) - 1)))
+    Add("1", "CPU per pass at %.1f requests, run by run" % DayMeanRequests,
+        Pair(Span(clock["cpuPerPassAtMeanRuns"]), Span(bars["cpuPerPassAtMeanRuns"])))
+    Add("1", "PassCost.exe: passes of each kind; requests per pass", "%d; %.0f" % (cost["passes"], lookup["requests"]))
+    lookups = lookup["cpu"] - kept["cpu"]
+    Add("1", "PassCost.exe: the lookups' CPU per pass, and its share of the requests' to kept handles",
+        "%.0f µs (%.0f%%)" % (lookups, 100.0 * lookups / kept["cpu"]))
+    Add("1", "The lookups' CPU at %.1f requests (the allowance of the CPU target)" % DayMeanRequests,
+        "%.0f µs (%.1f µs each)" % (figures["lookupCost"], figures["lookupCost"] / DayMeanRequests))
     for name, value in sorted(clock["platformPerPass"].items()):
         if value >= 5:
-            rows.append(("1", "CPU per pass of %s (not in row 1)" % name.replace("wineserver32", "wineserver"),
-                         Pair((Milliseconds(value), Milliseconds(bars["platformPerPass"].get(name, 0))))))
-    rows.append(("1", "A pass (1000 / passes per second)", Pair(("%.1f" % (1000.0 / clock["rate"]), "%.1f" % (1000.0 / bars["rate"])), " ms")))
-    rows.append(("1", "Sleep(10), in PassCost.exe", Milliseconds(cost["sleep"])))
-    rows.append(("2", "Start-up of the bare dialog with COM; plain", "%.0f ms; %.0f ms" % (com["startup"], dialog["startup"])))
-    rows.append(("2", "Start-up beyond the empty dialog", Pair(("%.0f" % (clock["startup"] - dialog["startup"]),
-                                                                 "%.0f" % (bars["startup"] - dialog["startup"])), " ms")))
-    rows.append(("2", "Start-up of the bare bars against the empty dialog", "ratio %.2f" % Ratio(bars["startup"], dialog["startup"])))
-    rows.append(("3", "Peak memory of the bare dialog with COM against the plain one", "ratio %.2f" % Ratio(com["peak"], dialog["peak"])))
-    rows.append(("4", "Passes per second while watched", Pair(("%.1f" % clock["observedRate"], "%.1f" % bars["observedRate"]))))
+            Add("1", "CPU per pass of %s (not in row 1)" % name.replace("wineserver32", "wineserver"),
+                Pair(Milliseconds(value), Milliseconds(bars["platformPerPass"].get(name, 0))))
+    Add("1", "A pass (1000 / passes per second)",
+        Pair("%.1f ms" % (1000.0 / clock["rate"]), "%.1f ms" % (1000.0 / bars["rate"])))
+    Add("1", "Sleep(10), in PassCost.exe", Milliseconds(cost["sleep"]))
+    Add("2", "Start-up of the bare dialog with COM; plain", "%.0f ms; %.0f ms" % (com["startup"], dialog["startup"]))
+    Add("2", "Start-up beyond the empty dialog",
+        Pair("%.0f ms" % (clock["startup"] - dialog["startup"]), "%.0f ms" % (bars["startup"] - dialog["startup"])))
+    Add("2", "Start-up of the bare bars against the empty dialog",
+        "ratio %.2f" % Ratio(bars["startup"], dialog["startup"]))
+    Add("3", "Peak memory of the bare dialog with COM against the plain one",
+        "ratio %.2f" % Ratio(com["peak"], dialog["peak"]))
+    Add("4", "Passes per second while watched", Pair("%.1f" % clock["observedRate"], "%.1f" % bars["observedRate"]))
     for name, label in (("clock", "clock"), ("bars", "bare bars")):
-        passLength = 1000.0 / figures[name]["observedRate"]
-        counted = figures[name]["tickPasses"]
-        rows.append(("4", "Ticks of the %s: median, 90th and 99th percentile, slowest" % label, "%.1f, %.1f, %.1f, %.1f ms" % (
-            figures[name]["tickMedian"], figures[name]["tickP90"], figures[name]["tickP99"], figures[name]["tickMax"])))
-        rows.append(("4", "Ticks of the %s within two pass lengths while watched" % label, "%d of %d (%.1f ms)" % (
-            sum(1 for tick in figures[name]["ticks"] if tick <= 2 * passLength), len(figures[name]["ticks"]), 2 * passLength)))
-        rows.append(("4", "Ticks of the %s by the passes the program counted to the answer: two, one, three or more" % label,
-                     "%d, %d, %d" % (counted.count(2), counted.count(1), sum(1 for passes in counted if passes >= 3))))
-    rows.append(("4", "Two passes of Sleep(10) and the requests to kept handles (PassCost.exe)",
-                 "%.1f ms (requests %.1f ms)" % (2 * (cost["sleep"] + kept["wall"]) / 1000.0, kept["wall"] / 1000.0)))
-    rows.append(("4", "The observer while watching: requests per second; share of a core",
-                 "%.0f; %.1f%%" % (clock["requestsPerSecond"], 100.0 * clock["observerPerSecond"])))
-    rows.append(("4", "Ticks not shown within a second", Pair(("%d" % clock["misses"], "%d" % bars["misses"]))))
-    rows.append(("4", "Checks of all 42 bars after a tick that found another time", Pair(("%d" % clock["wrong"], "%d" % bars["wrong"]))))
+        ticks, counted = figures[name]["ticks"], figures[name]["tickPasses"]
+        twoPasses = 2000.0 / figures[name]["observedRate"]
+        Add("4", "Ticks of the %s: median, 90th and 99th percentile, slowest" % label, "%.1f, %.1f, %.1f, %.1f ms" % (
+            figures[name]["tickMedian"], figures[name]["tickP90"], figures[name]["tickP99"], figures[name]["tickMax"]))
+        Add("4", "Ticks of the %s within two pass lengths while watched" % label,
+            "%d of %d (%.1f ms)" % (sum(1 for tick in ticks if tick <= twoPasses), len(ticks), twoPasses))
+        Add("4", "Ticks of the %s by the passes the program counted to the answer: two, one, three or more" % label,
+            "%d, %d, %d" % (counted.count(2), counted.count(1), sum(1 for passes in counted if passes >= 3)))
+    Add("4", "Two passes of Sleep(10) and the requests to kept handles (PassCost.exe)",
+        "%.1f ms (requests %.1f ms)" % (2 * (cost["sleep"] + kept["wall"]) / 1000.0, kept["wall"] / 1000.0))
+    Add("4", "The observer while watching: requests per second; share of a core",
+        "%.0f; %.1f%%" % (clock["requestsPerSecond"], 100.0 * clock["observerPerSecond"]))
+    Add("4", "Ticks not shown within a second", Pair("%d" % clock["misses"], "%d" % bars["misses"]))
+    Add("4", "Checks of all 42 bars after a tick that found another time",
+        Pair("%d" % clock["wrong"], "%d" % bars["wrong"]))
     return rows
 
 
@@ -562,9 +570,11 @@ def RunsPart(figures, runs):
         names = sorted(set(sections["exe"]) | set(sections["dialog"]))
         lines += ["Raw size of each section, in bytes:", "",
                   MarkdownTable(("Section", "dist/Quorvale.exe", "bare dialog"),
-                                [(name, sections["exe"].get(name, 0), sections["dialog"].get(name, 0)) for name in names]),
+                                [(name, sections["exe"].get(name, 0), sections["dialog"].get(name, 0))
+                                 for name in names]),
                   ""]
-    lines += ["Further figures of the same runs:", "", MarkdownTable(("Row", "Figure", "Value"), NoteRows(figures, runs)), ""]
+    lines += ["Further figures of the same runs:", "",
+              MarkdownTable(("Row", "Figure", "Value"), NoteRows(figures, runs)), ""]
     return "\n".join(lines)
 
 
