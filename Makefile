@@ -13,6 +13,11 @@
 # make soak   the long run (not part of make test): a storm of 50000 posted messages, then the
 #             clock for SOAK_MINUTES (30) under Xvfb and Wine; writes docs/RELIABILITY.md
 SHELL := /bin/bash
+# Quiet builds: no directories entered (the makes of cmake --build inherit this), and a configure
+# prints its warnings and errors but keeps its banner and progress in build/configure-PRESET.log.
+MAKEFLAGS += --no-print-directory
+Configure = @echo "cmake --preset $(1) --log-level=WARNING >build/configure-$(1).log"; mkdir -p build; \
+	cmake --preset $(1) --log-level=WARNING >build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
 Jobs := $(shell nproc)
 BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
@@ -25,7 +30,7 @@ Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCach
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
 # native tree's ctest runs the tests of all three.
 all: deps
-	cmake --preset win32 --log-level=WARNING
+	$(call Configure,win32)
 	cmake --build --preset program -j $(Jobs)
 
 deps:
@@ -46,8 +51,8 @@ reproduce: deps
 
 # The release tests read what make dist wrote.
 test: win32 dist
-	cmake --preset sanitize --log-level=WARNING
-	cmake --preset native --log-level=WARNING
+	$(call Configure,sanitize)
+	$(call Configure,native)
 	cmake --build --preset sanitize -j $(Jobs)
 	cmake --build --preset native -j $(Jobs)
 	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)

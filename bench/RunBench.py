@@ -8,6 +8,10 @@ processes that serve it (wineserver, Xvfb, Wine's desktop process).
 
 Usage: RunBench.py --programs DIR --exe EXE --output FILE [--command TEXT] [--raw FILE] [--quick]
        RunBench.py --programs DIR --exe EXE --output FILE --from-raw FILE   (no measuring)
+
+The output document is written by hand but for two parts, each between its marker lines
+(TableMarkers and RunsMarkers below): the table of the figures, and the runs with what the notes
+quote. Only those parts are replaced; without their markers the bench stops before it measures.
 """
 import argparse
 import datetime
@@ -442,161 +446,6 @@ def MarkdownTable(header, rows):
 TableHeader = ("Row", "Figure", "Quorvale", "Baseline", "Difference", "Ratio", "Target", "Met")
 
 
-def Notes(figures, runs):
-    """The part of the document that says where the time goes, with this run's numbers."""
-    clock, bars, dialog, com = figures["clock"], figures["bars"], figures["dialog"], figures["dialogCom"]
-    cost = runs["passCost"]
-    kept, lookup = cost["kept"], cost["lookup"]
-    lookups = lookup["requests"]
-    lines = []
-    add = lines.append
-
-    add("### Row 1: the main loop")
-    add("")
-    add("Per pass, the clock sends 42 page requests and one position request per lit segment, each an "
-        "SBM_SETSCROLLINFO with immediate redraw, and finds each bar afresh with GetDlgItem before its request; "
-        "no handle is kept between requests, by design. The bare bars send the same requests to handles they keep.")
-    add("")
-    add("- CPU per pass beyond the bare bars, at the same %.1f requests: %.0f µs in the clock's process (%.1f%%). "
-        "Run by run the figure ranges from %s to %s for the clock and from %s to %s for the bare bars: the "
-        "load of the machine moves whole runs by several per cent. (Both read the local time and light its segments, so a "
-        "window's requests per pass depend on when it ran: the measured CPU per pass is scaled by %.1f over the "
-        "window's mean, given in the runs below.)"
-        % (DayMeanRequests, clock["cpuPerPassAtMean"] - bars["cpuPerPassAtMean"],
-           100.0 * (Ratio(clock["cpuPerPassAtMean"], bars["cpuPerPassAtMean"]) - 1),
-           Milliseconds(min(clock["cpuPerPassAtMeanRuns"])), Milliseconds(max(clock["cpuPerPassAtMeanRuns"])),
-           Milliseconds(min(bars["cpuPerPassAtMeanRuns"])), Milliseconds(max(bars["cpuPerPassAtMeanRuns"])),
-           DayMeanRequests))
-    add("- PassCost.exe runs passes like these in one process, %d of each kind, alternating pass by pass between "
-        "sending to kept handles and calling GetDlgItem before each request (%.0f requests per pass); it reads its "
-        "thread's CPU time from Linux before and after the requests of each pass (medians):"
-        % (cost["passes"], lookups))
-    add("")
-    add(MarkdownTable(("Requests of a pass", "CPU", "Wall time"), [
-        ("to kept handles", Milliseconds(kept["cpu"]), Milliseconds(kept["wall"])),
-        ("GetDlgItem before each", Milliseconds(lookup["cpu"]), Milliseconds(lookup["wall"])),
-        ("difference per GetDlgItem", "%.1f µs" % ((lookup["cpu"] - kept["cpu"]) / lookups),
-         "%.1f µs" % ((lookup["wall"] - kept["wall"]) / lookups)),
-    ]))
-    add("")
-    add("  The lookups add %.0f µs of CPU to the requests of a pass (%.0f%% of them, measured pass against pass in "
-        "one process, which the load moves far less than whole runs): under Wine each GetDlgItem asks the wineserver for "
-        "the dialog's list of children and then reads the identifier of each child until it finds the bar. They "
-        "are the whole of what the clock does beyond the bare bars in a pass (a relay trace of both shows the same "
-        "calls per pass apart from GetDlgItem), and the clock's design requires them: each request finds its bar "
-        "afresh and no handle is kept. The rest is the platform's: %.2f ms of CPU for the requests even to kept "
-        "handles, because Wine repaints a bar on every SBM_SETSCROLLINFO with redraw, whether or not anything "
-        "changed." % (lookup["cpu"] - kept["cpu"], 100.0 * (lookup["cpu"] - kept["cpu"]) / kept["cpu"],
-                      kept["cpu"] / 1000.0))
-    excess = clock["cpuPerPassAtMean"] - bars["cpuPerPassAtMean"]
-    beyond = excess - figures["lookupCost"]
-    spread = min(max(values) - min(values) for values in (clock["cpuPerPassAtMeanRuns"], bars["cpuPerPassAtMeanRuns"]))
-    verdict = ("within what the lookups cost" if beyond <= 0 else
-               "%.0f µs more than the lookups cost%s" % (
-                   beyond, ", less than the spread of either program's runs (%s at the least), so the load of the "
-                   "machine decides it" % Milliseconds(spread) if beyond < spread else ""))
-    add("- The target: the clock's CPU per pass may lie %.0f%% above the bare bars', or above them by no more than "
-        "these lookups cost at the mean of %.1f requests, %.0f µs (%.1f µs each). Measured between whole runs the "
-        "clock lies %.0f µs above the bare bars, %s."
-        % (100.0 * (CpuRatioTarget - 1), DayMeanRequests, figures["lookupCost"], figures["lookupCost"] / DayMeanRequests,
-           excess, verdict))
-    add("- The loop's own logic (the sweep rule, the time text, the glyphs) is about a thousand instructions per "
-        "pass, measured natively with callgrind against a window layer that does nothing: well under a "
-        "microsecond.")
-    add("- CPU of the processes that serve the program, per pass (not in row 1): "
-        + "; ".join("%s %s (clock) and %s (bare bars)" % (name.replace("wineserver32", "wineserver"), Milliseconds(value),
-                                                           Milliseconds(bars["platformPerPass"].get(name, 0)))
-                    for name, value in sorted(clock["platformPerPass"].items()) if value >= 5))
-    add("- A pass lasts %.1f ms in the clock and %.1f ms in the bare bars (1000 / passes per second): the requests' "
-        "wall time, %.1f ms to kept handles in PassCost.exe, mostly waits for the wineserver and the X server, and "
-        "Sleep(10) takes %.2f ms." % (1000.0 / clock["rate"], 1000.0 / bars["rate"], kept["wall"] / 1000.0, cost["sleep"] / 1000.0))
-    add("")
-    add("### Row 2: start-up")
-    add("")
-    add("- The bare bars create and paint the same 42 bars at the same places and run one pass before their mark: "
-        "they stand painted after %.0f ms, the clock after %.0f ms (ratio %.2f; the target is %.2f). Before that mark "
-        "the clock does more than they do: it starts COM and the common controls, keeps a record of each window, "
-        "gives each bar the dialog's font and its creation state, sets its icon, and finds each bar with GetDlgItem "
-        "for its range, first position and page."
-        % (bars["startup"], clock["startup"], Ratio(clock["startup"], bars["startup"]), StartupRatioTarget))
-    add("- The bare dialog that also starts COM and the common controls, as the clock must: %.0f ms (plain: %.0f ms)."
-        % (com["startup"], dialog["startup"]))
-    add("- Against the empty dialog (information): beyond it the clock needs %.0f ms and the bare bars %.0f ms. "
-        "Creating 42 child windows under Wine costs a few wineserver requests each, and painting them one redraw "
-        "each; the bare bars stand at ratio %.2f to the empty dialog, so it is no floor for a program that shows "
-        "these 42 bars."
-        % (clock["startup"] - dialog["startup"], bars["startup"] - dialog["startup"],
-           Ratio(bars["startup"], dialog["startup"])))
-    add("- Start-up is the figure that varies most from run to run (see the runs below): it is mostly waiting for "
-        "the wineserver and the X server, so it follows the load of the machine.")
-    add("")
-    add("### Row 3: memory")
-    add("")
-    add("- The floor is the bare dialog that also starts COM and the common controls, as the clock must: it peaks "
-        "at %.1f MB, and the clock stands at ratio %.2f to it (the target is %.2f). Against the plain bare dialog "
-        "(information) that floor stands at ratio %.2f: the memory beyond the empty dialog is what Wine maps and "
-        "allocates for OLE32 and COMCTL32; the clock's own data (its grids and a table of 128 window records) is a "
-        "few kilobytes."
-        % (com["peak"] / 1024.0, Ratio(clock["peak"], com["peak"]), MemoryRatioTarget, Ratio(com["peak"], dialog["peak"])))
-    clockResident = runs["clock"][0].get("resident", {})
-    dialogResident = runs["dialog"][0].get("resident", {})
-    differences = sorted(((clockResident.get(name, 0) - dialogResident.get(name, 0), name)
-                          for name in set(clockResident) | set(dialogResident)), reverse=True)
-    shown = [(os.path.basename(name), "%d kB" % delta) for delta, name in differences if delta >= 100][:10]
-    if shown:
-        add("- Resident memory that the clock has beyond the bare dialog, by mapping, at the end of the first runs "
-            "(from /proc/PID/smaps):")
-        add("")
-        add(MarkdownTable(("Mapping", "Clock minus bare dialog"), shown))
-    add("")
-    add("### Row 4: time to show a new second")
-    add("")
-    add("- The clock reads the time after a pass's requests, so a new second shows in the pass after the one "
-        "that noticed it: between one and two pass lengths after the second begins. Watched, the clock makes "
-        "%.1f passes per second (%.1f ms each), so its ticks fall between %.0f and %.0f ms; the bare bars, built "
-        "the same way, make %.1f." % (clock["observedRate"], 1000.0 / clock["observedRate"], 1000.0 / clock["observedRate"],
-                                      2000.0 / clock["observedRate"], bars["observedRate"]))
-    for name, label in (("clock", "clock"), ("bars", "bare bars")):
-        passLength = 1000.0 / figures[name]["observedRate"]
-        counted = figures[name]["tickPasses"]
-        add("- %s: ticks at the median %.1f ms, 90th percentile %.1f, 99th %.1f, slowest %.1f ms; %d of %d within two "
-            "pass lengths (%.1f ms); the program counted two passes from the start of the second to the answer in "
-            "%d ticks, one in %d, three or more in %d." % (
-                label[0].upper() + label[1:], figures[name]["tickMedian"], figures[name]["tickP90"], figures[name]["tickP99"],
-                figures[name]["tickMax"], sum(1 for tick in figures[name]["ticks"] if tick <= 2 * passLength),
-                len(figures[name]["ticks"]), 2 * passLength, counted.count(2), counted.count(1),
-                sum(1 for passes in counted if passes >= 3)))
-    late = sum(1 for name in ("clock", "bars") for passes in figures[name]["tickPasses"] if passes >= 3)
-    if late == 0:
-        add("  So a slow tick is made of slow passes (the machine was busy), not of a second noticed late.")
-    add("- A loop built this way shows a second at worst two whole passes after it began, and on this machine two "
-        "passes of Sleep(10) (%.2f ms) and the requests (%.1f ms to kept handles) take %.1f ms even when nothing "
-        "else runs, for the bare bars as much as for the clock; a slow pass of a busy machine shows in both. So "
-        "the target is set against the bare bars: the clock's 99th percentile may lie at most %.0f ms above theirs, "
-        "%.1f ms here; it lies %.1f ms %s it."
-        % (cost["sleep"] / 1000.0, kept["wall"] / 1000.0, 2 * (cost["sleep"] + kept["wall"]) / 1000.0, TickAllowanceMs,
-           bars["tickP99"], abs(clock["tickP99"] - bars["tickP99"]),
-           "above" if clock["tickP99"] >= bars["tickP99"] else "below"))
-    add("- The watch costs the program: %.1f passes per second while watched against %.1f in the quiet window; the "
-        "observer sends %.0f requests per second and uses %.1f%% of a core."
-        % (clock["observedRate"], clock["rate"], clock["requestsPerSecond"], 100.0 * clock["observerPerSecond"]))
-    add("- Ticks not shown within a second: %d (clock), %d (bare bars). Checks of all 42 bars after a tick that "
-        "found another time: %d (clock), %d (bare bars)." % (clock["misses"], bars["misses"], clock["wrong"], bars["wrong"]))
-    add("")
-    add("### Row 5: size")
-    add("")
-    sections = runs["sections"]
-    if sections["exe"]:
-        names = sorted(set(sections["exe"]) | set(sections["dialog"]))
-        add(MarkdownTable(("Section", "dist/Quorvale.exe", "bare dialog"),
-                          [(name, sections["exe"].get(name, 0), sections["dialog"].get(name, 0)) for name in names]))
-        add("")
-    add("Both are linked statically with the C++ runtime. The exe's extra bytes are its code (the window layer, "
-        "the model, the dialog template), its imports of COMCTL32 and OLE32, its unwind tables and its icon "
-        "(.rsrc); there is no target for this row.")
-    return "\n".join(lines)
-
-
 def RunsTable(figures):
     rows = []
     for name, label in (("clock", "clock"), ("bars", "bare bars")):
@@ -610,83 +459,166 @@ def RunsTable(figures):
                           "Median tick", "Exit code"), rows)
 
 
-def Document(table, figures, runs, meta):
+def PassCostTable(runs):
+    kept, lookup = runs["passCost"]["kept"], runs["passCost"]["lookup"]
+    lookups = lookup["requests"]
+    return MarkdownTable(("Requests of a pass", "CPU", "Wall time"), [
+        ("to kept handles", Milliseconds(kept["cpu"]), Milliseconds(kept["wall"])),
+        ("GetDlgItem before each", Milliseconds(lookup["cpu"]), Milliseconds(lookup["wall"])),
+        ("difference per GetDlgItem", "%.1f µs" % ((lookup["cpu"] - kept["cpu"]) / lookups),
+         "%.1f µs" % ((lookup["wall"] - kept["wall"]) / lookups)),
+    ])
+
+
+def ResidentRows(runs):
+    """The mappings where the clock holds 100 kB or more beyond the bare dialog, at the end of the first runs."""
+    clockResident = runs["clock"][0].get("resident", {})
+    dialogResident = runs["dialog"][0].get("resident", {})
+    differences = sorted(((clockResident.get(name, 0) - dialogResident.get(name, 0), name)
+                          for name in set(clockResident) | set(dialogResident)), reverse=True)
+    return [(os.path.basename(name), "%d kB" % delta) for delta, name in differences if delta >= 100][:10]
+
+
+def NoteRows(figures, runs):
+    """The figures that the notes of docs/PERFORMANCE.md quote beyond the table, by row."""
+    clock, bars, dialog, com = figures["clock"], figures["bars"], figures["dialog"], figures["dialogCom"]
+    cost = runs["passCost"]
+    kept, lookup = cost["kept"], cost["lookup"]
+    rows = []
+
+    def Add(row, figure, value):
+        rows.append((row, figure, value))
+
+    def Pair(clockValue, barsValue):
+        return "%s (clock); %s (bare bars)" % (clockValue, barsValue)
+
+    def Span(values):
+        return "%s to %s" % (Milliseconds(min(values)), Milliseconds(max(values)))
+
+    excess = clock["cpuPerPassAtMean"] - bars["cpuPerPassAtMean"]
+    Add("1", "CPU per pass at %.1f requests beyond the bare bars" % DayMeanRequests,
+        "%.0f µs (%.1f%%)" % (excess, 100.0 * (Ratio(clock["cpuPerPassAtMean"], bars["cpuPerPassAtMean"]) - 1)))
+    Add("1", "CPU per pass at %.1f requests, run by run" % DayMeanRequests,
+        Pair(Span(clock["cpuPerPassAtMeanRuns"]), Span(bars["cpuPerPassAtMeanRuns"])))
+    Add("1", "PassCost.exe: passes of each kind; requests per pass", "%d; %.0f" % (cost["passes"], lookup["requests"]))
+    lookups = lookup["cpu"] - kept["cpu"]
+    Add("1", "PassCost.exe: the lookups' CPU per pass, and its share of the requests' to kept handles",
+        "%.0f µs (%.0f%%)" % (lookups, 100.0 * lookups / kept["cpu"]))
+    Add("1", "The lookups' CPU at %.1f requests (the allowance of the CPU target)" % DayMeanRequests,
+        "%.0f µs (%.1f µs each)" % (figures["lookupCost"], figures["lookupCost"] / DayMeanRequests))
+    for name, value in sorted(clock["platformPerPass"].items()):
+        if value >= 5:
+            Add("1", "CPU per pass of %s (not in row 1)" % name.replace("wineserver32", "wineserver"),
+                Pair(Milliseconds(value), Milliseconds(bars["platformPerPass"].get(name, 0))))
+    Add("1", "A pass (1000 / passes per second)",
+        Pair("%.1f ms" % (1000.0 / clock["rate"]), "%.1f ms" % (1000.0 / bars["rate"])))
+    Add("1", "Sleep(10), in PassCost.exe", Milliseconds(cost["sleep"]))
+    Add("2", "Start-up of the bare dialog with COM; plain", "%.0f ms; %.0f ms" % (com["startup"], dialog["startup"]))
+    Add("2", "Start-up beyond the empty dialog",
+        Pair("%.0f ms" % (clock["startup"] - dialog["startup"]), "%.0f ms" % (bars["startup"] - dialog["startup"])))
+    Add("2", "Start-up of the bare bars against the empty dialog",
+        "ratio %.2f" % Ratio(bars["startup"], dialog["startup"]))
+    Add("3", "Peak memory of the bare dialog with COM against the plain one",
+        "ratio %.2f" % Ratio(com["peak"], dialog["peak"]))
+    Add("4", "Passes per second while watched", Pair("%.1f" % clock["observedRate"], "%.1f" % bars["observedRate"]))
+    for name, label in (("clock", "clock"), ("bars", "bare bars")):
+        ticks, counted = figures[name]["ticks"], figures[name]["tickPasses"]
+        twoPasses = 2000.0 / figures[name]["observedRate"]
+        Add("4", "Ticks of the %s: median, 90th and 99th percentile, slowest" % label, "%.1f, %.1f, %.1f, %.1f ms" % (
+            figures[name]["tickMedian"], figures[name]["tickP90"], figures[name]["tickP99"], figures[name]["tickMax"]))
+        Add("4", "Ticks of the %s within two pass lengths while watched" % label,
+            "%d of %d (%.1f ms)" % (sum(1 for tick in ticks if tick <= twoPasses), len(ticks), twoPasses))
+        Add("4", "Ticks of the %s by the passes the program counted to the answer: two, one, three or more" % label,
+            "%d, %d, %d" % (counted.count(2), counted.count(1), sum(1 for passes in counted if passes >= 3)))
+    Add("4", "Two passes of Sleep(10) and the requests to kept handles (PassCost.exe)",
+        "%.1f ms (requests %.1f ms)" % (2 * (cost["sleep"] + kept["wall"]) / 1000.0, kept["wall"] / 1000.0))
+    Add("4", "The observer while watching: requests per second; share of a core",
+        "%.0f; %.1f%%" % (clock["requestsPerSecond"], 100.0 * clock["observerPerSecond"]))
+    Add("4", "Ticks not shown within a second", Pair("%d" % clock["misses"], "%d" % bars["misses"]))
+    Add("4", "Checks of all 42 bars after a tick that found another time",
+        Pair("%d" % clock["wrong"], "%d" % bars["wrong"]))
+    return rows
+
+
+def SummaryPart(table, meta):
+    """What make bench writes between the markers of the table."""
     return "\n".join([
-        "# Performance",
         "",
         "Measured by `%s` on %s: %d cores (%s), Linux %s, %s, headless under Xvfb (scripts/headless.sh) with "
-        "the classic look. The driver ran as `%s`. Load average (1 minute) from other work on the machine: %.2f "
-        "at the start, %.2f at the end; the measurement took %.0f s."
-        % (meta["command"], meta["date"], meta["cores"], meta["cpu"], meta["kernel"], meta["wine"], meta["driver"],
+        "the classic look; %d runs of each program, %d ticks watched per run. The driver ran as `%s`. Load average "
+        "(1 minute) from other work on the machine: %.2f at the start, %.2f at the end; the measurement took %.0f s."
+        % (meta["command"], meta["date"], meta["cores"], meta["cpu"], meta["kernel"], meta["wine"],
+           meta.get("rounds", Rounds), meta.get("ticksPerRun", TicksPerRun), meta["driver"],
            meta["loadStart"], meta["loadEnd"], meta["seconds"]),
         "",
         table,
         "",
-        "Each figure is the median of %d runs of the program alternating with %d of its baseline; the tick figures "
-        "pool the ticks of those runs (%d per run; the 99th percentile is the nearest rank). The difference and "
-        "the ratio compare the Quorvale and Baseline columns." % (Rounds, Rounds, TicksPerRun),
-        "",
-        "Each target is set against the floor that a program built like the clock allows. For CPU, start-up and "
-        "the new second the floor is the bare bars, which show the same 42 bars and send them the same requests "
-        "to kept handles; CPU per pass is also met when the clock's excess over them is within the measured cost "
-        "of the GetDlgItem lookups that the clock makes by design (each request finds its bar afresh). For memory "
-        "the floor is the bare dialog that starts COM and the common controls, as the clock must. The empty "
-        "dialog cannot show 42 bars; its figures are given as information.",
-        "",
-        "## What is measured",
-        "",
-        "- **The programs.** The clock is measured in its benchmark build, bench/QuorvaleBench.exe: the objects of "
-        "dist/Quorvale.exe linked with a pass counter that the linker puts in front of PumpStep (`--wrap`); the "
-        "shipped exe counts nothing and prints nothing. The bare bars (bench/BareBars.cpp) create the clock's 42 scroll "
-        "bars, at its places and with its styles (the layout of window/SegmentBars.cpp), in a plain dialog from an "
-        "in-memory template, without the clock's window records, and, per pass, send the clock's requests for the current "
-        "local time to handles they keep, read the time, and take one message or sleep 10 ms. The bare dialog "
-        "(bench/BareDialog.cpp) shows an empty dialog of the clock window's size from an in-memory template; with "
-        "COM it first starts COM and the common controls as the clock does.",
-        "- **A run.** bench/BenchObserver.exe, a Win32 program beside the measured one under the same wineserver, "
-        "creates a small shared block for the counters, reads the performance counter and starts the program with "
-        "CreateProcess.",
-        "- **Row 1.** A quiet window of %.0f s, %.1f s after the first paint, in which nothing is asked of the program. "
-        "CPU is the scheduler's count for all threads of the program's Linux process (/proc/PID/task/*/schedstat); "
-        "the wineserver's and the X server's work for it is not included and is given below. Passes come from the "
-        "counter. The requests of a pass follow the time shown (42 pages and one position per lit segment), so "
-        "CPU per pass is given for the mean over a day, %.1f requests: the measured figure times %.1f over the "
-        "window's own mean." % (WindowMs / 1000.0, SettleMs / 1000.0, DayMeanRequests, DayMeanRequests),
-        "- **Row 2.** From just before CreateProcess to the first call of PumpStep, which the benchmark build "
-        "stamps: by then the window has been shown and painted with its 42 bars (RedrawWindow with RDW_UPDATENOW) "
-        "and the first pass has put the start time on the bars. The bare programs stamp the same moment (after "
-        "ShowWindow and UpdateWindow, and for the bare bars after their first pass). A stamp from inside, because "
-        "under Wine the bars' state can only be read from outside by a message that the program answers when it "
-        "next looks at its queue, which is that same moment.",
-        "- **Row 3.** The process's VmHWM (peak resident set, the counterpart of the peak working set) at the end "
-        "of its run.",
-        "- **Row 4.** After the quiet window the observer watches %d ticks from outside. It reads the precise "
-        "system time every millisecond (timeBeginPeriod(1)) and knows when each second began. From then it polls, "
-        "with SBM_GETSCROLLINFO, the bar that the new time changes last in the program's request order; the tick "
-        "is the time from the start of the second to the answer that first reports the bar's new page. It then "
-        "reads all 42 bars once and decodes them, which must give the new time. Under Wine a scroll-info request to "
-        "another process is a sent message that the program answers only inside PeekMessageA, once per pass, and "
-        "answering is work done in the program's pass; so the observer asks one bar while a tick is due and "
-        "nothing in between (its cost is given below)." % TicksPerRun,
-        "- **Row 5.** File sizes: dist/Quorvale.exe against the bare dialog built with the project's flags "
-        "(-O3, static C++ runtime, stripped), without the counters (bench/BareDialogPlain.exe).",
-        "",
-        "## Where the time goes",
-        "",
-        Notes(figures, runs),
-        "",
-        "## Runs",
-        "",
-        RunsTable(figures),
-        "",
     ])
+
+
+def RunsPart(figures, runs):
+    """What make bench writes between the markers of the runs: every run, and what the notes quote."""
+    lines = ["", RunsTable(figures), "",
+             "PassCost.exe, the requests of a pass to kept handles and with GetDlgItem before each (medians):", "",
+             PassCostTable(runs), ""]
+    resident = ResidentRows(runs)
+    if resident:
+        lines += ["Resident memory of the clock beyond the bare dialog, by mapping, at the end of the first runs "
+                  "(/proc/PID/smaps):", "", MarkdownTable(("Mapping", "Clock minus bare dialog"), resident), ""]
+    sections = runs["sections"]
+    if sections["exe"]:
+        names = sorted(set(sections["exe"]) | set(sections["dialog"]))
+        lines += ["Raw size of each section, in bytes:", "",
+                  MarkdownTable(("Section", "dist/Quorvale.exe", "bare dialog"),
+                                [(name, sections["exe"].get(name, 0), sections["dialog"].get(name, 0))
+                                 for name in names]),
+                  ""]
+    lines += ["Further figures of the same runs:", "",
+              MarkdownTable(("Row", "Figure", "Value"), NoteRows(figures, runs)), ""]
+    return "\n".join(lines)
+
+
+# The parts of the document that make bench writes, each between its two marker lines; the rest
+# of the document is written by hand.
+TableMarkers = ("<!-- bench table: written by make bench (bench/RunBench.py) -->", "<!-- end of bench table -->")
+RunsMarkers = ("<!-- bench runs: written by make bench (bench/RunBench.py) -->", "<!-- end of bench runs -->")
+
+
+def ReadDocument(path):
+    """The document's text, once each part's markers are found in it, in order; otherwise the bench stops here."""
+    try:
+        with open(path) as handle:
+            text = handle.read()
+    except OSError as error:
+        raise SystemExit("bench: cannot read %s: %s" % (path, error.strerror))
+    places = []
+    for begin, end in (TableMarkers, RunsMarkers):
+        for marker in (begin, end):
+            if text.count(marker + "\n") != 1:
+                raise SystemExit("bench: %s must hold the line %s once (it has it %d times); the bench writes only "
+                                 "between %s and %s" % (path, marker, text.count(marker + "\n"), begin, end))
+            places.append(text.index(marker + "\n"))
+    if places != sorted(places):
+        raise SystemExit("bench: in %s the markers must come in this order: %s" % (
+            path, ", ".join(marker for pair in (TableMarkers, RunsMarkers) for marker in pair)))
+    return text
+
+
+def WriteDocument(path, tablePart, runsPart):
+    """Replaces what lies between each part's markers, and nothing else."""
+    text = ReadDocument(path)
+    for (begin, end), part in ((TableMarkers, tablePart), (RunsMarkers, runsPart)):
+        start = text.index(begin + "\n") + len(begin)
+        text = text[:start] + "\n\n" + part.strip("\n") + "\n\n" + text[text.index(end + "\n"):]
+    with open(path, "w") as handle:
+        handle.write(text)
 
 
 def Main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--programs", required=True, help="the directory of the benchmark's Windows programs")
     parser.add_argument("--exe", required=True, help="the shipped exe, whose size is compared")
-    parser.add_argument("--output", required=True, help="the document to write")
+    parser.add_argument("--output", required=True, help="the document whose marked parts to write")
     parser.add_argument("--command", default="make bench", help="the command to name in the document")
     parser.add_argument("--quick", action="store_true", help="few and short runs, to try the benchmark out")
     parser.add_argument("--raw", help="a file to keep every run's measurements in, as JSON")
@@ -695,6 +627,8 @@ def Main():
     if arguments.quick:
         global Rounds, WindowMs, TicksPerRun
         Rounds, WindowMs, TicksPerRun = 2, 2000, 3
+    # The document is checked before the runs, which take minutes.
+    ReadDocument(arguments.output)
     started = time.monotonic()
     meta = {
         "command": arguments.command,
@@ -705,6 +639,8 @@ def Main():
         "wine": WineVersion(),
         "loadStart": os.getloadavg()[0],
         "driver": " ".join([sys.executable] + sys.argv),
+        "rounds": Rounds,
+        "ticksPerRun": TicksPerRun,
     }
     if arguments.from_raw:
         with open(arguments.from_raw) as handle:
@@ -720,8 +656,7 @@ def Main():
     figures = Summarise(runs)
     table = MarkdownTable(TableHeader, TableRows(figures, runs["sizes"]))
     print(table)
-    with open(arguments.output, "w") as handle:
-        handle.write(Document(table, figures, runs, meta))
+    WriteDocument(arguments.output, SummaryPart(table, meta), RunsPart(figures, runs))
     Progress("wrote %s (%.0f s)" % (arguments.output, meta["seconds"]))
 
 

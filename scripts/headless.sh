@@ -4,7 +4,8 @@
 # Usage: headless.sh PREFIX COMMAND [ARGS...]
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=$1 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$Root/scripts/wine-env.sh"
+UseWinePrefix "$1"
 shift
 
 Fifo=$(mktemp -u /tmp/quorvale-display.XXXXXX)

@@ -4,11 +4,11 @@
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 Exe=$Root/dist/Quorvale.exe
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$Root/scripts/wine-env.sh"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     # The user's own window manager draws the caption: no virtual desktop.
-    export WINEPREFIX=$Root/build/wine-run
+    UseWinePrefix "$Root/build/wine-run"
     "$Root/scripts/wine-prefix.sh" "$WINEPREFIX" --own-desktop
     echo "run: starting the clock on display $DISPLAY; close its window to end it"
     exec wine "$Exe"

@@ -7,7 +7,8 @@
 set -eu
 Prefix=$1
 Mode=${2:-}
-export WINEPREFIX=$Prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
+UseWinePrefix "$Prefix"
 [ -f "$Prefix/.quorvale-ready" ] && exit 0
 mkdir -p "$Prefix"
 exec 9>"$Prefix.lock"

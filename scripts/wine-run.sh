@@ -4,6 +4,7 @@
 # test-watch.py, which fails the test at once when the program or something it started holds on.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${WINEPREFIX:-$Root/build/wine-test} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$Root/scripts/wine-env.sh"
+UseWinePrefix "${WINEPREFIX:-$Root/build/wine-test}"
 "$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
 exec "$Root/scripts/test-watch.py" wine "$@"

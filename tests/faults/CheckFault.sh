@@ -5,7 +5,8 @@
 # Usage: CheckFault.sh FAULTWATCH PROGRAM EXPECTEDEXITCODE
 set -u
 Watch=$1 Program=$2 Expected=$3
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix is the one of scripts/headless.sh, around ctest.
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 Output=$(mktemp) Errors=$(mktemp)
 trap 'rm -f "$Output" "$Errors"' EXIT
 
