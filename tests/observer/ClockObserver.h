@@ -112,8 +112,8 @@ int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later);
 
 struct WatchGoal {
     int32_t Passes;         // passes seen: readings after which some thumb lit in both moved
-    int32_t SinglePasses;   // pairs of readings exactly one pass apart: every thumb lit in
-                            // both moved by one step, as only one pass (or an odd count) moves it
+    int32_t SinglePasses;   // pairs of readings exactly one pass apart (ReadingPasses 1): every
+                            // thumb lit in both took one step along its sweep
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
     int32_t ShowsTime;      // 1: the last reading shows the local time
@@ -129,7 +129,12 @@ struct WatchProgress {
     int32_t ShowsTime;
     int32_t LitThroughout[ObservedBars + 1];   // by bar number
     int32_t PositionsSeen[ObservedBars + 1];   // a bit per position
-    char LastShown[ObservedDigits + 1];        // the last time decoded without a '?'
+    // Where each thumb lit in the last reading may be in its sweep: a bit per place of
+    // ExpectedSweep, narrowed reading by reading; 0 for a dark one.
+    int32_t Phases[ObservedBars + 1];
+    // The passes between the last reading and the one before (see ReadingPasses).
+    int32_t LastPasses;
+    char LastShown[ObservedDigits + 1];   // the last time decoded without a '?'
     ClockReading Last;
     // Of the latest readings, by reading count modulo WatchHistory: when each began, and
     // whether it differed from the one before (then a pass lay between them).
@@ -137,6 +142,14 @@ struct WatchProgress {
     int32_t Changed[WatchHistory];
 };
 
+// How many passes lie between two readings, told by the sweep: the fewest that carry every
+// thumb lit in both from where the readings so far put it to the place it now shows. -1 for the
+// first reading and for a torn one, whose answers came from several of the clock's pump steps:
+// some thumbs were read a pass or more after others, so no one count carries them all (a
+// clock that moved its thumbs unevenly would look the same, and never shows pairs one pass
+// apart). A torn reading is not judged by its passes; the places of its lit thumbs start the
+// narrowing again.
+int32_t ReadingPasses(const WatchProgress& progress);
 void StartProgress(WatchProgress* progress);
 void AddReading(WatchProgress* progress, const ClockReading& reading);
 int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal);
