@@ -280,7 +280,9 @@ def WatchedSoFar(watch):
 
 def WaitForWatched(watch, count, what):
     """Waits until a background watch has taken count samples."""
-    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what)
+    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what,
+            seen=lambda: "%d of %d samples, the watch %s" % (len(WatchedSoFar(watch)), count, "running" if
+                                                              watch.process.poll() is None else "ended"))
 
 
 def EndWatch(watch):
@@ -404,13 +406,13 @@ def CursorAt():
     return cursor["x"], cursor["y"]
 
 
-def WaitFor(condition, what, seconds=HungSeconds):
-    """Polls condition() until it is true; fails, saying what, after a deadline that only a hung
-    clock reaches."""
+def WaitFor(condition, what, seconds=HungSeconds, seen=None):
+    """Polls condition() until it is true; fails, saying what, and what seen() tells of what was
+    seen instead, after a deadline that only a hung clock reaches."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            Checks.fail("%s did not happen within %d s" % (what, seconds))
+            Checks.fail("%s did not happen within %d s%s" % (what, seconds, "; seen: " + seen() if seen else ""))
         time.sleep(0.02)
 
 
@@ -497,7 +499,8 @@ def HoldButton(clock, bar, point, seconds, afterwards=None):
         capture = WaitForCapture(clock, 0)
         Checks.assertEqual(capture, 0, "window 0x%x kept the capture after the release" % capture)
         releasedAt = len(WatchedSoFar(watch))
-        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release")
+        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release",
+                seen=lambda: "%d samples after the release" % len(WatchedSoFar(watch)[releasedAt:]))
     finally:
         samples = EndWatch(watch)
     inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and

@@ -103,7 +103,7 @@ def TestScreenCoordinatesAreXCoordinates():
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
         WaitFor(lambda: CursorAt() == point,
-                "the pointer reaching %s" % (point,))
+                "the pointer reaching %s" % (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
 def TestClicksLeaveThumbsWhereTheProgramPutsThem():
@@ -181,7 +181,8 @@ def TestDraggedThumbSnapsBack():
             # In steps, as a hand would move it, to the far end of the track.
             for step in range(1, 5):
                 Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
-            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer")
+            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer",
+                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
             dragged = ReadBars(clock)[bar["id"]]
         finally:
             Xdotool("mouseup", 1)

@@ -110,7 +110,8 @@ def TestScreenCoordinatesAreXCoordinates():
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
         WaitFor(lambda: CursorAt() == point,
-                "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,))
+                "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,),
+                seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
 def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
@@ -162,7 +163,8 @@ def GrabThumb(clock, page):
                 Xdotool("mousemove", int(start[0] + (end[0] - start[0]) * step),
                         int(start[1] + (end[1] - start[1]) * step))
             WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] != pressed["pos"],
-                    "the thumb of bar %d following the pointer" % bar["id"])
+                    "the thumb of bar %d following the pointer" % bar["id"],
+                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
             return pressed, ReadBars(clock)[bar["id"]]
         Xdotool("mouseup", "1")
         Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
