@@ -11,10 +11,11 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
                                    # and before and after: when the 42 bars were read together
     Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest",
-                                   # "passes", "bars"} with bars = {barId: (min, max, page, pos)};
-                                   # before and after are the observer's local time, in
-                                   # milliseconds of the day; passes, the passes since the sample
-                                   # before as the sweep tells them, -1 for a torn sample
+                                   # "passes", "since", "bars"} with bars = {barId: (min, max,
+                                   # page, pos)}; before and after are the observer's local time,
+                                   # in milliseconds of the day; passes, the passes since the
+                                   # whole sample numbered since, as the sweep tells them, -1 for
+                                   # a torn sample
     WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
                                    # one pass apart), positions (of every thumb lit throughout),
                                    # newSeconds (changes of the time shown), showsTime; fails
@@ -219,7 +220,7 @@ def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "spread": line["spread"],
             "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
-            "bars": dict(zip(BarIds, values))}
+            "since": line.get("since", -1), "bars": dict(zip(BarIds, values))}
 
 
 GoalWords = {"passes": "passes", "singles": "singles", "positions": "positions", "newSeconds": "seconds",
@@ -391,7 +392,7 @@ def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
     return {"n": 0, "before": first["before"], "after": first["after"], "spread": 0, "ok": 1, "earliest": -1,
-            "passes": -1, "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
+            "passes": -1, "since": -1, "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
 
 def LitIn(times):

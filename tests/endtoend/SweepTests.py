@@ -9,9 +9,10 @@ pump step) or more (the observer was late). The observer tells the pass count fr
 the fewest passes that carry every lit thumb along its sweep to where it shows. On a busy
 machine the answers of one sample may come from several pump steps, some thumbs a pass or
 more further than others; no count explains such a torn sample (its passes is -1), however
-torn, and it is judged only by what holds at any moment. A clock that moved its thumbs
-unevenly would look torn throughout, and one that moved them two steps a pass would never
-show two samples one pass apart: the watch waits for twenty such pairs.
+torn. It is judged only by what holds at any moment, and the next whole sample is judged
+against the last whole one (its since). A clock that moved its thumbs unevenly would look
+torn throughout, and one that moved them two steps a pass would never show two samples one
+pass apart: the watch waits for twenty such pairs.
 
 The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
 throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
@@ -71,32 +72,45 @@ def TestRangesPagesAndPositions():
     AssertReached(watched, Goals)
 
 
+def Seeded(sample):
+    """Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown)."""
+    return {barId: ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
+            for barId, value in sample["bars"].items()}
+
+
 def TestThumbsSweepOneStepPerPass():
     samples, watched = WatchedSamples()
-    # Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown).
-    state = {}
-    for barId, value in samples[0]["bars"].items():
-        state[barId] = ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
+    # The sweep as the whole samples show it, from the sample numbered whole.
+    whole, state = 0, Seeded(samples[0])
     passCounts = []
     seenWhileLit = {barId: set() for barId in BarIds}
-    for earlier, later in zip(samples, samples[1:]):
-        before, after = earlier["bars"], later["bars"]
-        pair = "between\n%s\n%s" % (DescribeSample(earlier), DescribeSample(later))
+    for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
+        for barId in BarIds:
+            if later["bars"][barId][2] == LitPage:
+                seenWhileLit[barId].add(later["bars"][barId][3])
+            elif earlier["bars"][barId][2] == DarkPage:
+                Checks.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
+                                   "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
         passes = later["passes"]
         passCounts.append(passes)
-        # Of a torn sample, each thumb may be any number of passes on.
-        most = passes if passes >= 0 else Cycle - 1
+        if passes < 0:
+            continue
+        if later["since"] != whole:
+            # Torn samples in a row: the observer took the sweep afresh from the last of them.
+            whole, state = later["since"], Seeded(samples[later["since"]])
+        after = later["bars"]
+        # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
+        # have gone dark or lit again at any pass since.
+        most = passes if whole == index - 1 else Cycle - 1
+        pair = "between\n%s\n%s" % (DescribeSample(samples[whole]), DescribeSample(later))
         for barId in BarIds:
             look, phases = state[barId]
             position = after[barId][3]
             if after[barId][2] == LitPage:
-                seenWhileLit[barId].add(position)
-                if look == "lit" and passes >= 0:
+                if look == "lit":
                     moved = Advance(phases, passes, position)
                     Checks.assertTrue(moved, "bar %d is not %d passes on along its sweep " % (barId, passes) + pair)
                     state[barId] = ("lit", moved)
-                elif look == "lit":
-                    state[barId] = ("lit", PhasesOf(position))
                 elif phases is not None:
                     # Lit again: the sweep goes on from where it stopped, at least one pass on.
                     resumed = AdvanceWithin(phases, 1, max(most, 1), position)
@@ -104,13 +118,12 @@ def TestThumbsSweepOneStepPerPass():
                     state[barId] = ("lit", PhasesOf(position))
                 else:
                     state[barId] = ("lit", PhasesOf(position))
-            elif look == "dark":
-                Checks.assertEqual(position, before[barId][3], "dark bar %d moved " % barId + pair)
-            else:
+            elif look == "lit":
                 # Gone dark: the narrow thumb stays where the last lit pass put it.
                 stopped = AdvanceWithin(phases, 0, most, position)
                 Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                 state[barId] = ("dark", stopped)
+        whole = index
     # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
     # seen them; a clock that moves its thumbs two steps a pass would show 2 between them, and
     # one that moves them unevenly, torn samples only.

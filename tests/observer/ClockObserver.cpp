@@ -402,15 +402,16 @@ static int32_t IsLit(const BarReading& bar)
     return bar.Read && bar.Page == ObservedLitPage;
 }
 
-// The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in both
-// readings from its places to the one the new reading shows; -1 when no count does.
+// The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in the
+// whole reading and in the new one from its places to the one the new reading shows; -1 when
+// no count does.
 static int32_t SweepPasses(const WatchProgress& progress, const ClockReading& reading)
 {
     for (int32_t passes = 0; passes < ExpectedSweepCycle; passes++) {
         int32_t fits = 1;
         for (int32_t number = 1; number <= ObservedBars && fits; number++) {
             const BarReading& bar = *BarOfNumber(&reading, number);
-            if (IsLit(bar) && IsLit(*BarOfNumber(&progress.Last, number)))
+            if (IsLit(bar) && IsLit(*BarOfNumber(&progress.Whole, number)))
                 fits = (Advanced(progress.Phases[number], passes) & PhasesAt(bar.Position)) != 0;
         }
         if (fits)
@@ -419,22 +420,41 @@ static int32_t SweepPasses(const WatchProgress& progress, const ClockReading& re
     return -1;
 }
 
-static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
+// The places of every lit thumb are taken from this reading, narrowed by the passes from the
+// whole reading when they are known.
+static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, int32_t passes)
 {
-    int32_t passes = progress->Readings > 0 ? SweepPasses(*progress, reading) : -1;
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
         int32_t places = IsLit(bar) ? PhasesAt(bar.Position) : 0;
-        if (passes >= 0 && IsLit(*BarOfNumber(&progress->Last, number)))
+        if (passes >= 0 && IsLit(*BarOfNumber(&progress->Whole, number)))
             places &= Advanced(progress->Phases[number], passes);
         progress->Phases[number] = places;
     }
+    progress->Whole = reading;
+    progress->WholeIndex = progress->Readings;
+    progress->TornInRow = 0;
+}
+
+static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
+{
+    int32_t passes = progress->Readings > 0 ? SweepPasses(*progress, reading) : -1;
     progress->LastPasses = passes;
+    progress->LastSince = progress->WholeIndex;
+    if (passes >= 0 || progress->Readings == 0)
+        TakeAsWhole(progress, reading, passes);
+    else if (++progress->TornInRow == TornBeforeAnew)
+        TakeAsWhole(progress, reading, -1);
 }
 
 int32_t ReadingPasses(const WatchProgress& progress)
 {
     return progress.LastPasses;
+}
+
+int32_t ReadingSince(const WatchProgress& progress)
+{
+    return progress.LastSince;
 }
 
 void AddReading(WatchProgress* progress, const ClockReading& reading)
