@@ -26,6 +26,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
     EndWatch(watch)                # ... until this; returns them
     DecodeTime(sample)             # "HHMMSS" that the bars' pages show, or None
+    AssertShowsOneOf(sample, times, context)   # the sample shows one of the times, or mixes
+                                   # two seconds in a row among them (read across a new second)
     AllowedTimes(sample)           # the time texts a correct clock may show in that sample
     AfterAPass(samples)            # the samples a pass or more after the first
     TimesBetween(first, last)      # the time texts it may show from one sample to a later one
@@ -314,6 +316,18 @@ def TornBetween(sample, times):
     pass cut in two."""
     candidates = [PagesOfTime(text) for text in times]
     return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
+
+
+def ShowsOneOf(sample, times):
+    """1 when the sample shows one of the times (consecutive seconds), or mixes the pages of
+    two seconds in a row among them: a read that the first pass of the later one cut in two,
+    which a pass, setting all 42 bars at once, can do only there."""
+    return DecodeTime(sample) in times or any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+
+
+def AssertShowsOneOf(sample, times, context):
+    Checks.assertTrue(ShowsOneOf(sample, times), "%s: shows %s where the time is one of %s: %s" % (
+        context, DecodeTime(sample), times, DescribeSample(sample)))
 
 
 def SecondOfDay(text):

@@ -6,10 +6,10 @@ lit throughout seen at three places at least). The time shown may change meanwhi
 the time lit and darkened again since it was read may rightly stand elsewhere, and proves
 nothing about the action."""
 
-from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
-                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
-                          RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor, WaitForCapture,
-                          WaitUntilInputHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AssertShowsOneOf, BarIds, BarsAsSample, Checks, CursorAt, DarkPage,
+                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn,
+                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor,
+                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
@@ -138,8 +138,8 @@ def CaughtUp(held, after):
     Checks.assertTrue(moved, "no pass after the first one after the release")
     caughtUp = after[moved[0]:]
     for sample in caughtUp:
-        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
-                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
+                         "the time shown did not catch up after the release")
     return caughtUp
 
 
@@ -164,7 +164,7 @@ def TestHoldingTheButtonStopsEveryThumbAndTheTime():
     # time of the press.
     Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
     Checks.assertTrue(before, "no sample before the press")
-    Checks.assertIn(DecodeTime(held[0]), TimesBetween(before[-1], held[0]))
+    AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while the button was held")
     caughtUp = CaughtUp(held, after)
     AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
 

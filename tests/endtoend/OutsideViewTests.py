@@ -14,7 +14,7 @@ units come from DialogUnits (QUORVALE_DIALOG_UNITS), which measures the font its
 import os
 import subprocess
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, HungSeconds, ParseLine, ReadBars,
+from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, Checks, FindWindow, HungSeconds, ParseLine, ReadBars,
                           RunTests, StartClock, StopClock, Watch, WineEnvironment)
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
@@ -61,7 +61,7 @@ def AssertShowsTheTime(clock, how):
     samples = Watch(clock, 0, 0.4)
     Checks.assertTrue(samples, how)
     for sample in samples:
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), how)
+        AssertShowsOneOf(sample, AllowedTimes(sample), how)
 
 
 def TestWhatAnotherProgramSees():
