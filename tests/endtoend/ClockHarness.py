@@ -10,9 +10,12 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     FindWindow(clock)              # the window line: rect, styles, active/focus/capture of its thread
     ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
                                    # and before and after: when the 42 bars were read together
-    Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest", "bars"}
-                                   # with bars = {barId: (min, max, page, pos)}; before and after
-                                   # are the observer's local time, in milliseconds of the day
+    Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest",
+                                   # "passes", "since", "bars"} with bars = {barId: (min, max,
+                                   # page, pos)}; before and after are the observer's local time,
+                                   # in milliseconds of the day; passes, the passes since the
+                                   # whole sample numbered since, as the sweep tells them, -1 for
+                                   # a torn sample
     WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
                                    # one pass apart), positions (of every thumb lit throughout),
                                    # newSeconds (changes of the time shown), showsTime; fails
@@ -23,6 +26,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
     EndWatch(watch)                # ... until this; returns them
     DecodeTime(sample)             # "HHMMSS" that the bars' pages show, or None
+    AssertShowsOneOf(sample, times, context)   # the sample shows one of the times, or mixes
+                                   # two seconds in a row among them (read across a new second)
     AllowedTimes(sample)           # the time texts a correct clock may show in that sample
     AfterAPass(samples)            # the samples a pass or more after the first
     TimesBetween(first, last)      # the time texts it may show from one sample to a later one
@@ -47,13 +52,15 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     Checks.assertEqual(...)        # the assertions of unittest, for those functions
 
 Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSample for its
-lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, GlyphTable (read
-from tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
+lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, Sweep (read from
+tests/support/ExpectedSweep.h by ReadSweep), GlyphTable (read from
+tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
 Middle, HungSeconds; PagesOfTime, TornBetween (a read cut in two by a new second) and
 SecondOfDay for the tests of the time shown.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
-pump, so a sample shows the bars between two passes (on a busy machine, now and then, across
-two pump steps in a row).
+pump, so a sample shows the bars between two passes; on a busy machine its answers may come
+from several pump steps. Such a torn sample is told by the sweep (its "passes" is -1): no one
+pass count carries every lit thumb to where it shows.
 
 Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
 many passes seen, a time shown, the end of the process), with a deadline that only a hung
@@ -88,7 +95,23 @@ def ReadGlyphTable(path=GlyphHeader):
     return {str(digit): tuple(int(flag) for flag in row.split(",")) for digit, row in enumerate(rows)}
 
 
+SweepHeader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ExpectedSweep.h")
+
+
+def ReadSweep(path=SweepHeader):
+    """The tests' one sweep of a lit thumb, read from its C++ header: its place over the passes
+    of one cycle, [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]."""
+    with open(path) as handle:
+        text = handle.read()
+    table = text[text.index("ExpectedSweep[ExpectedSweepCycle]"):]
+    places = [int(place) for place in re.findall(r"\d+", table[table.index("{"):table.index("}")])]
+    if len(places) != 10:
+        raise AssertionError("expected 10 places of the sweep in %s, found %d" % (path, len(places)))
+    return places
+
+
 GlyphTable = ReadGlyphTable()
+Sweep = ReadSweep()
 DigitOfFlags = {flags: digit for digit, flags in GlyphTable.items()}
 
 BarIds = [1000 + 10 * digit + segment for digit in range(1, 7) for segment in range(1, 8)]
@@ -198,7 +221,8 @@ def ReadBars(clock):
 def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "spread": line["spread"],
-            "ok": line["ok"], "earliest": line.get("earliest", -1), "bars": dict(zip(BarIds, values))}
+            "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
+            "since": line.get("since", -1), "bars": dict(zip(BarIds, values))}
 
 
 GoalWords = {"passes": "passes", "singles": "singles", "positions": "positions", "newSeconds": "seconds",
@@ -259,7 +283,9 @@ def WatchedSoFar(watch):
 
 def WaitForWatched(watch, count, what):
     """Waits until a background watch has taken count samples."""
-    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what)
+    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what,
+            seen=lambda: "%d of %d samples, the watch %s" % (len(WatchedSoFar(watch)), count, "running" if
+                                                              watch.process.poll() is None else "ended"))
 
 
 def EndWatch(watch):
@@ -290,6 +316,18 @@ def TornBetween(sample, times):
     pass cut in two."""
     candidates = [PagesOfTime(text) for text in times]
     return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
+
+
+def ShowsOneOf(sample, times):
+    """1 when the sample shows one of the times (consecutive seconds), or mixes the pages of
+    two seconds in a row among them: a read that the first pass of the later one cut in two,
+    which a pass, setting all 42 bars at once, can do only there."""
+    return DecodeTime(sample) in times or any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+
+
+def AssertShowsOneOf(sample, times, context):
+    Checks.assertTrue(ShowsOneOf(sample, times), "%s: shows %s where the time is one of %s: %s" % (
+        context, DecodeTime(sample), times, DescribeSample(sample)))
 
 
 def SecondOfDay(text):
@@ -368,7 +406,7 @@ def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
     return {"n": 0, "before": first["before"], "after": first["after"], "spread": 0, "ok": 1, "earliest": -1,
-            "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
+            "passes": -1, "since": -1, "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
 
 def LitIn(times):
@@ -383,13 +421,13 @@ def CursorAt():
     return cursor["x"], cursor["y"]
 
 
-def WaitFor(condition, what, seconds=HungSeconds):
-    """Polls condition() until it is true; fails, saying what, after a deadline that only a hung
-    clock reaches."""
+def WaitFor(condition, what, seconds=HungSeconds, seen=None):
+    """Polls condition() until it is true; fails, saying what, and what seen() tells of what was
+    seen instead, after a deadline that only a hung clock reaches."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            Checks.fail("%s did not happen within %d s" % (what, seconds))
+            Checks.fail("%s did not happen within %d s%s" % (what, seconds, "; seen: " + seen() if seen else ""))
         time.sleep(0.02)
 
 
@@ -476,7 +514,8 @@ def HoldButton(clock, bar, point, seconds, afterwards=None):
         capture = WaitForCapture(clock, 0)
         Checks.assertEqual(capture, 0, "window 0x%x kept the capture after the release" % capture)
         releasedAt = len(WatchedSoFar(watch))
-        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release")
+        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release",
+                seen=lambda: "%d samples after the release" % len(WatchedSoFar(watch)[releasedAt:]))
     finally:
         samples = EndWatch(watch)
     inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and

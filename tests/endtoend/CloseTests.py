@@ -6,9 +6,9 @@ hung program reaches; how long Wine takes to tear a process down depends on the 
 
 import time
 
-from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, DecodeTime, DescribeSample, FindWindow, HungSeconds,
-                          PointOn, Press, Probe, ReadBars, RunTests, StartClock, WaitExit, WaitUntilInputHandled,
-                          WaitUntilPostedHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, Checks, FindWindow,
+                          HungSeconds, PointOn, Press, Probe, ReadBars, RunTests, StartClock, WaitExit,
+                          WaitUntilInputHandled, WaitUntilPostedHandled, WatchUntil, Xdotool)
 
 ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
 WS_EX_CONTROLPARENT = 0x00010000
@@ -32,7 +32,7 @@ def AssertRunningAndShowingTime(clock, after):
     Checks.assertEqual(window["visible"], 1, "the window is hidden after %s" % after)
     samples = WatchUntil(clock, passes=RunningPasses)
     for sample in AfterAPass(samples):
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s: %s" % (after, DescribeSample(sample)))
+        AssertShowsOneOf(sample, AllowedTimes(sample), "after %s" % after)
     moving = [barId for barId in BarIds if len({sample["bars"][barId][3] for sample in samples}) > 1]
     Checks.assertTrue(moving, "the thumbs stand still after %s" % after)
 

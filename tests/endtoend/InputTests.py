@@ -6,10 +6,10 @@ lit throughout seen at three places at least). The time shown may change meanwhi
 the time lit and darkened again since it was read may rightly stand elsewhere, and proves
 nothing about the action."""
 
-from ClockHarness import (AfterAPass, BarIds, BarsAsSample, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
-                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
-                          RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor, WaitForCapture,
-                          WaitUntilInputHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AssertShowsOneOf, BarIds, BarsAsSample, Checks, CursorAt, DarkPage,
+                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn,
+                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor,
+                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
@@ -103,7 +103,7 @@ def TestScreenCoordinatesAreXCoordinates():
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
         WaitFor(lambda: CursorAt() == point,
-                "the pointer reaching %s" % (point,))
+                "the pointer reaching %s" % (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
 def TestClicksLeaveThumbsWhereTheProgramPutsThem():
@@ -138,8 +138,8 @@ def CaughtUp(held, after):
     Checks.assertTrue(moved, "no pass after the first one after the release")
     caughtUp = after[moved[0]:]
     for sample in caughtUp:
-        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
-                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
+                         "the time shown did not catch up after the release")
     return caughtUp
 
 
@@ -164,7 +164,7 @@ def TestHoldingTheButtonStopsEveryThumbAndTheTime():
     # time of the press.
     Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
     Checks.assertTrue(before, "no sample before the press")
-    Checks.assertIn(DecodeTime(held[0]), TimesBetween(before[-1], held[0]))
+    AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while the button was held")
     caughtUp = CaughtUp(held, after)
     AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
 
@@ -181,7 +181,8 @@ def TestDraggedThumbSnapsBack():
             # In steps, as a hand would move it, to the far end of the track.
             for step in range(1, 5):
                 Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
-            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer")
+            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer",
+                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
             dragged = ReadBars(clock)[bar["id"]]
         finally:
             Xdotool("mouseup", 1)

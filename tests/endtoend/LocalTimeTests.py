@@ -15,12 +15,10 @@ import time
 # The observer's times are UTC; each clock gets its zone through StartClock's environment.
 os.environ["TZ"] = "UTC"
 
-from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, RunTests, SecondOfDay, StartClock,
-                          StopClock, TimeText, TornBetween, Watch)
+from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, HungSeconds, RunTests, SecondOfDay,
+                          StartClock, StopClock, TimeText, TornBetween, Watch)
 
 DayMilliseconds = 86400 * 1000
-# How long a wait for the clock to show what it must may last; only a hung clock takes so long.
-DeadlineSeconds = 30
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
 LeadSeconds = 6
 
@@ -100,7 +98,7 @@ def TestShowsTheTimeOfItsZone():
         zone = ZoneAhead(offset)
         watch = ZoneWatch(StartClock(environment={"TZ": zone}), offset, zone)
         # Until the clock has been seen to move on to the next second.
-        deadline = time.monotonic() + DeadlineSeconds
+        deadline = time.monotonic() + HungSeconds
         while len(watch.shown) < 2 and time.monotonic() < deadline:
             watch.Take(1.5)
         Checks.assertGreaterEqual(len(watch.shown), 2, "in %s the clock showed only %s" % (zone, watch.shown))
@@ -137,7 +135,7 @@ def WatchAcrossCarry(last, first):
             # The observer's first read came too late to see the last second before the carry.
             StopClock(watch.clock)
             continue
-        deadline = time.monotonic() + DeadlineSeconds
+        deadline = time.monotonic() + HungSeconds
         while not SeenAfter(watch.shown, first, 2) and time.monotonic() < deadline:
             watch.Take(1.0)
         return watch

@@ -14,8 +14,8 @@ units come from DialogUnits (QUORVALE_DIALOG_UNITS), which measures the font its
 import os
 import subprocess
 
-from ClockHarness import (AllowedTimes, BarIds, Checks, DecodeTime, FindWindow, ParseLine, ReadBars, RunTests,
-                          StartClock, StopClock, Watch, WineEnvironment)
+from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, Checks, FindWindow, HungSeconds, ParseLine, ReadBars,
+                          RunTests, StartClock, StopClock, Watch, WineEnvironment)
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
 DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
@@ -37,7 +37,7 @@ def DialogPixels(face, points, x, y, width, height):
     """What DialogUnits works out from the font: basex, basey, left, top, width, height."""
     result = subprocess.run(["wine", DialogUnitsExe, face, str(points), str(x), str(y), str(width), str(height)],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=WineEnvironment(), timeout=30, text=True, check=True)
+                            env=WineEnvironment(), timeout=HungSeconds, text=True, check=True)
     return ParseLine(result.stdout.strip())
 
 
@@ -61,7 +61,7 @@ def AssertShowsTheTime(clock, how):
     samples = Watch(clock, 0, 0.4)
     Checks.assertTrue(samples, how)
     for sample in samples:
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), how)
+        AssertShowsOneOf(sample, AllowedTimes(sample), how)
 
 
 def TestWhatAnotherProgramSees():

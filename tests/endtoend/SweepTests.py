@@ -5,10 +5,14 @@ a dark thumb (page 1) stands where its segment was last lit.
 The clock answers another process's reads only inside its message pump, between two passes,
 and the probe sends the 42 reads of a sample together, so one sample shows one moment between
 passes. Consecutive samples are usually one pass apart, sometimes none (two reads in the same
-pump step) or more (the observer was late); the pass count between two samples is therefore
-inferred: the smallest count that explains every lit thumb's move along its sweep. On a busy
-machine the 42 answers of a sample may come from two pump steps in a row; such a torn sample
-puts some thumbs one pass further than the others, which is allowed now and then.
+pump step) or more (the observer was late). The observer tells the pass count from the sweep:
+the fewest passes that carry every lit thumb along its sweep to where it shows. On a busy
+machine the answers of one sample may come from several pump steps, some thumbs a pass or
+more further than others; no count explains such a torn sample (its passes is -1), however
+torn. It is judged only by what holds at any moment, and the next whole sample is judged
+against the last whole one (its since). A clock that moved its thumbs unevenly would look
+torn throughout, and one that moved them two steps a pass would never show two samples one
+pass apart: the watch waits for twenty such pairs.
 
 The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
 throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
@@ -18,13 +22,13 @@ light up again."""
 import collections
 
 from ClockHarness import (AssertReached, BarIds, Checks, DarkPage, DescribeSample, HungSeconds, LitPage, RunTests,
-                          StartClock, WatchToward)
+                          StartClock, Sweep, WatchToward)
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
 Passes = 40
-# A lit thumb's position over the passes of one cycle: up from 0 to 5 and back down.
-Wave = [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]
+# A lit thumb's position over the passes of one cycle (tests/support/ExpectedSweep.h).
+Wave = Sweep
 Cycle = len(Wave)
 
 
@@ -43,18 +47,6 @@ def AdvanceWithin(phases, fewest, most, position):
     for passes in range(fewest, most + 1):
         reached |= Advance(phases, passes, position)
     return reached
-
-
-def InferPasses(tracked, before, after):
-    """(passes, torn): the smallest pass count that moves every thumb lit in both samples along
-    its sweep, with torn 0; failing that, the smallest count for which each thumb is that many
-    passes on or one more, with torn 1; (None, 0) when neither exists."""
-    litInBoth = [barId for barId in BarIds if before[barId][2] == LitPage and after[barId][2] == LitPage]
-    for torn in (0, 1):
-        for passes in range(Cycle):
-            if all(AdvanceWithin(tracked[barId], passes, passes + torn, after[barId][3]) for barId in litInBoth):
-                return passes, torn
-    return None, 0
 
 
 Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6}
@@ -80,51 +72,65 @@ def TestRangesPagesAndPositions():
     AssertReached(watched, Goals)
 
 
+def Seeded(sample):
+    """Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown)."""
+    return {barId: ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
+            for barId, value in sample["bars"].items()}
+
+
 def TestThumbsSweepOneStepPerPass():
     samples, watched = WatchedSamples()
-    # Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown).
-    state = {}
-    for barId, value in samples[0]["bars"].items():
-        state[barId] = ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
+    # The sweep as the whole samples show it, from the sample numbered whole.
+    whole, state = 0, Seeded(samples[0])
     passCounts = []
-    tornPairs = 0
-    singlePasses = 0
     seenWhileLit = {barId: set() for barId in BarIds}
-    for earlier, later in zip(samples, samples[1:]):
-        before, after = earlier["bars"], later["bars"]
-        pair = "between\n%s\n%s" % (DescribeSample(earlier), DescribeSample(later))
-        tracked = {barId: phases for barId, (look, phases) in state.items() if look == "lit"}
-        passes, torn = InferPasses(tracked, before, after)
-        Checks.assertIsNotNone(passes, "the lit thumbs did not move in step along 0..5 and back " + pair)
+    for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
+        for barId in BarIds:
+            if later["bars"][barId][2] == LitPage:
+                seenWhileLit[barId].add(later["bars"][barId][3])
+            elif earlier["bars"][barId][2] == DarkPage:
+                Checks.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
+                                   "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
+        passes = later["passes"]
         passCounts.append(passes)
-        tornPairs += torn
-        singlePasses += passes == 1 and torn == 0
+        if passes < 0:
+            continue
+        if later["since"] != whole:
+            # Torn samples in a row: the observer took the sweep afresh from the last of them.
+            whole, state = later["since"], Seeded(samples[later["since"]])
+        after = later["bars"]
+        # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
+        # have gone dark or lit again at any pass since.
+        most = passes if whole == index - 1 else Cycle - 1
+        pair = "between\n%s\n%s" % (DescribeSample(samples[whole]), DescribeSample(later))
         for barId in BarIds:
             look, phases = state[barId]
             position = after[barId][3]
             if after[barId][2] == LitPage:
-                seenWhileLit[barId].add(position)
                 if look == "lit":
-                    state[barId] = ("lit", AdvanceWithin(phases, passes, passes + torn, position))
+                    moved = Advance(phases, passes, position)
+                    Checks.assertTrue(moved, "bar %d is not %d passes on along its sweep " % (barId, passes) + pair)
+                    state[barId] = ("lit", moved)
                 elif phases is not None:
                     # Lit again: the sweep goes on from where it stopped, at least one pass on.
-                    resumed = AdvanceWithin(phases, 1, max(passes + torn, 1), position)
+                    resumed = AdvanceWithin(phases, 1, max(most, 1), position)
                     Checks.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
-                    state[barId] = ("lit", resumed)
+                    state[barId] = ("lit", PhasesOf(position))
                 else:
                     state[barId] = ("lit", PhasesOf(position))
-            elif look == "dark":
-                Checks.assertEqual(position, before[barId][3], "dark bar %d moved " % barId + pair)
-            else:
+            elif look == "lit":
                 # Gone dark: the narrow thumb stays where the last lit pass put it.
-                stopped = AdvanceWithin(phases, 0, passes + torn, position)
+                stopped = AdvanceWithin(phases, 0, most, position)
                 Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                 state[barId] = ("dark", stopped)
-    Checks.assertLessEqual(tornPairs, len(passCounts) // 4, "too many torn samples to judge the sweep")
+        whole = index
     # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
-    # seen them; a clock that moves its thumbs two steps a pass would show 2 between them.
-    Checks.assertGreaterEqual(singlePasses, SinglePasses, "pairs of samples by the passes between them: %s" %
-                              sorted(collections.Counter(passCounts).items()))
+    # seen them; a clock that moves its thumbs two steps a pass would show 2 between them, and
+    # one that moves them unevenly, torn samples only.
+    counts = sorted(collections.Counter(passCounts).items())
+    Checks.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
+                              "(-1: torn): %s" % counts)
+    print("pairs of samples by the passes between them (-1: torn): %s" % counts)
     # A thumb lit all along covers the whole sweep, both ends included.
     litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
     Checks.assertTrue(litThroughout)

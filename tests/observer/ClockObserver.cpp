@@ -2,9 +2,11 @@
 #include "tests/observer/ClockObserver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/support/ExpectedGlyphs.h"
+#include "tests/support/ExpectedSweep.h"
 
 int32_t ObservedBarId(int32_t digit, int32_t segment)
 {
@@ -151,6 +153,10 @@ struct BarReader {
 
 static BarReader Readers[ObservedBars + 1];
 static int32_t ReadersStarted = 0;
+// QUORVALE_TEAR_MS=N: each reader waits a random 0..N ms before it asks, so that the answers
+// of one reading spread over several pump steps, as on a slow machine (scripts/slow-machine.sh).
+static int32_t TearMilliseconds = 0;
+static volatile LONG TearDraws = 0;
 static HWND ReadersWindow = 0;
 static volatile LONG Unanswered = 0;
 static HANDLE AllAnswered = 0;
@@ -184,6 +190,11 @@ static DWORD WINAPI ReadBarWhenAsked(void* parameter)
     BarReader* reader = static_cast<BarReader*>(parameter);
     for (;;) {
         WaitForSingleObject(reader->Start, INFINITE);
+        if (TearMilliseconds > 0) {
+            // A multiplicative hash of a shared count: every reader and every reading draws anew.
+            uint32_t draw = static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u;
+            Sleep((draw >> 16) % static_cast<uint32_t>(TearMilliseconds + 1));
+        }
         ReadBar(reader->Bar, &reader->Reading);
         if (InterlockedDecrement(&Unanswered) == 0)
             SetEvent(AllAnswered);
@@ -195,6 +206,9 @@ static int32_t StartReaders()
     if (ReadersStarted)
         return 1;
     CounterFrequency();
+    char tear[16] = "";
+    if (GetEnvironmentVariableA("QUORVALE_TEAR_MS", tear, sizeof tear) > 0)
+        TearMilliseconds = std::atoi(tear);
     AllAnswered = CreateEventA(NULL, FALSE, FALSE, NULL);
     if (AllAnswered == 0)
         return 0;
@@ -364,31 +378,99 @@ static int32_t BitCount(int32_t bits)
     return count;
 }
 
+// The places of the sweep at which a thumb shows a position.
+static int32_t PhasesAt(int32_t position)
+{
+    int32_t phases = 0;
+    for (int32_t phase = 0; phase < ExpectedSweepCycle; phase++)
+        if (ExpectedSweep[phase] == position)
+            phases |= 1 << phase;
+    return phases;
+}
+
+static int32_t Advanced(int32_t phases, int32_t passes)
+{
+    int32_t advanced = 0;
+    for (int32_t phase = 0; phase < ExpectedSweepCycle; phase++)
+        if (phases & (1 << phase))
+            advanced |= 1 << ((phase + passes) % ExpectedSweepCycle);
+    return advanced;
+}
+
+static int32_t IsLit(const BarReading& bar)
+{
+    return bar.Read && bar.Page == ObservedLitPage;
+}
+
+// The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in the
+// whole reading and in the new one from its places to the one the new reading shows; -1 when
+// no count does.
+static int32_t SweepPasses(const WatchProgress& progress, const ClockReading& reading)
+{
+    for (int32_t passes = 0; passes < ExpectedSweepCycle; passes++) {
+        int32_t fits = 1;
+        for (int32_t number = 1; number <= ObservedBars && fits; number++) {
+            const BarReading& bar = *BarOfNumber(&reading, number);
+            if (IsLit(bar) && IsLit(*BarOfNumber(&progress.Whole, number)))
+                fits = (Advanced(progress.Phases[number], passes) & PhasesAt(bar.Position)) != 0;
+        }
+        if (fits)
+            return passes;
+    }
+    return -1;
+}
+
+// The places of every lit thumb are taken from this reading, narrowed by the passes from the
+// whole reading when they are known.
+static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, int32_t passes)
+{
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& bar = *BarOfNumber(&reading, number);
+        int32_t places = IsLit(bar) ? PhasesAt(bar.Position) : 0;
+        if (passes >= 0 && IsLit(*BarOfNumber(&progress->Whole, number)))
+            places &= Advanced(progress->Phases[number], passes);
+        progress->Phases[number] = places;
+    }
+    progress->Whole = reading;
+    progress->WholeIndex = progress->Readings;
+    progress->TornInRow = 0;
+}
+
+static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
+{
+    int32_t passes = progress->Readings > 0 ? SweepPasses(*progress, reading) : -1;
+    progress->LastPasses = passes;
+    progress->LastSince = progress->WholeIndex;
+    if (passes >= 0 || progress->Readings == 0)
+        TakeAsWhole(progress, reading, passes);
+    else if (++progress->TornInRow == TornBeforeAnew)
+        TakeAsWhole(progress, reading, -1);
+}
+
+int32_t ReadingPasses(const WatchProgress& progress)
+{
+    return progress.LastPasses;
+}
+
+int32_t ReadingSince(const WatchProgress& progress)
+{
+    return progress.LastSince;
+}
+
 void AddReading(WatchProgress* progress, const ClockReading& reading)
 {
     int32_t changed = progress->Readings > 0 && BarsChanged(progress->Last, reading);
-    int32_t litInBoth = 0;
-    int32_t singleSteps = 0;
+    FollowSweep(progress, reading);
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
-        int32_t lit = bar.Read && bar.Page == ObservedLitPage;
-        if (progress->Readings == 0) {
-            progress->LitThroughout[number] = lit;
-        } else {
-            const BarReading& was = *BarOfNumber(&progress->Last, number);
-            progress->LitThroughout[number] = progress->LitThroughout[number] && lit;
-            if (lit && was.Page == ObservedLitPage) {
-                litInBoth++;
-                int32_t step = bar.Position - was.Position;
-                singleSteps += step == 1 || step == -1;
-            }
-        }
+        int32_t lit = IsLit(bar);
+        progress->LitThroughout[number] = (progress->Readings == 0 || progress->LitThroughout[number]) && lit;
         if (lit && bar.Position >= 0 && bar.Position <= ObservedTopLevel)
             progress->PositionsSeen[number] |= 1 << bar.Position;
     }
     if (progress->Readings > 0) {
         progress->Passes += changed;
-        progress->SinglePasses += litInBoth > 0 && singleSteps == litInBoth;
+        progress->SinglePasses += progress->LastPasses == 1;
     }
     if (std::strchr(reading.TimeText, '?') == 0) {
         if (progress->LastShown[0] != 0 && std::strcmp(progress->LastShown, reading.TimeText) != 0)

@@ -112,8 +112,8 @@ int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later);
 
 struct WatchGoal {
     int32_t Passes;         // passes seen: readings after which some thumb lit in both moved
-    int32_t SinglePasses;   // pairs of readings exactly one pass apart: every thumb lit in
-                            // both moved by one step, as only one pass (or an odd count) moves it
+    int32_t SinglePasses;   // pairs of whole readings exactly one pass apart (ReadingPasses 1),
+                            // with only torn ones between: every thumb lit in both took one step
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
     int32_t ShowsTime;      // 1: the last reading shows the local time
@@ -129,7 +129,16 @@ struct WatchProgress {
     int32_t ShowsTime;
     int32_t LitThroughout[ObservedBars + 1];   // by bar number
     int32_t PositionsSeen[ObservedBars + 1];   // a bit per position
-    char LastShown[ObservedDigits + 1];        // the last time decoded without a '?'
+    // The sweep followed over whole readings (see ReadingPasses): the last whole one, its
+    // index, and where each thumb lit in it may be in its sweep, a bit per place of
+    // ExpectedSweep, narrowed reading by reading (0 for a dark one); the torn readings since.
+    ClockReading Whole;
+    int32_t WholeIndex;
+    int32_t Phases[ObservedBars + 1];
+    int32_t TornInRow;
+    int32_t LastPasses;                   // of the last reading: ReadingPasses
+    int32_t LastSince;                    // and ReadingSince
+    char LastShown[ObservedDigits + 1];   // the last time decoded without a '?'
     ClockReading Last;
     // Of the latest readings, by reading count modulo WatchHistory: when each began, and
     // whether it differed from the one before (then a pass lay between them).
@@ -137,6 +146,19 @@ struct WatchProgress {
     int32_t Changed[WatchHistory];
 };
 
+// The passes between the last reading and the last whole one before it (ReadingSince, an
+// index of the watch's readings), told by the sweep: every pass moves every lit thumb one
+// step, so the fewest passes (modulo the sweep's ten) that carry every thumb lit in both from
+// the places of the sweep at which the whole readings so far put it to the place it now
+// shows. -1 for the first reading and for a torn one, whose answers came from several of the
+// clock's pump steps: some thumbs were read a pass or more after others, and no one count
+// carries them all. A torn reading is set aside; after TornBeforeAnew of them in a row the
+// places are taken afresh from the last, as from the first. A clock that moved its thumbs
+// unevenly would look torn throughout, and one that moved them two steps a pass would never
+// show a pair one pass apart.
+enum { TornBeforeAnew = 3 };
+int32_t ReadingPasses(const WatchProgress& progress);
+int32_t ReadingSince(const WatchProgress& progress);
 void StartProgress(WatchProgress* progress);
 void AddReading(WatchProgress* progress, const ClockReading& reading);
 int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal);

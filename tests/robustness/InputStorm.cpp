@@ -450,7 +450,7 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
     ClockReading after;
     if (!WaitForShownTime(Target.Clock, HungMilliseconds, &after)) {
         PrintReading("after", after);
-        Fail("the clock does not show the local time after the storm");
+        Fail("the clock did not show the local time after the storm, in the time only a hung clock takes");
     }
     // The bars that the time may have lit from the reading before the storm, which showed the
     // local time, to this one.
@@ -473,8 +473,10 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
     WatchGoal moving = {};
     moving.Positions = 2;
     ClockReading later;
-    if (!WaitForGoal(Target.Clock, moving, HungMilliseconds, &later))
-        Fail("no lit thumb moves after the storm");
+    if (!WaitForGoal(Target.Clock, moving, HungMilliseconds, &later)) {
+        PrintReading("last", later);
+        Fail("no lit thumb was seen at two places after the storm, in the time only a hung clock takes");
+    }
     RECT windowAfter;
     GetWindowRect(Target.Clock, &windowAfter);
     if (!EqualRect(&windowAfter, &windowBefore) || IsIconic(Target.Clock) || IsZoomed(Target.Clock)) {
@@ -534,8 +536,10 @@ int main(int argc, char** argv)
     ClockReading before;
     if (clock == 0 || !CollectTarget(clock))
         Fail("the clock's window with its 42 bars did not appear");
-    else if (!WaitForShownTime(clock, HungMilliseconds, &before))
-        Fail("the clock does not show the local time before the storm");
+    else if (!WaitForShownTime(clock, HungMilliseconds, &before)) {
+        PrintReading("last", before);
+        Fail("the clock did not show the local time before the storm, in the time only a hung clock takes");
+    }
 
     if (Failures == 0) {
         RECT windowBefore;

@@ -12,9 +12,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "endtoend"))
 
-from ClockHarness import (AfterAPass, AllowedTimes, BarIds, Checks, CursorAt, DarkPage, DecodeTime, DescribeSample,
-                          FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle, Press,
-                          ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitExit, WaitFor,
+from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, Checks, CursorAt, DarkPage, DecodeTime,
+                          DescribeSample, FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle,
+                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitExit, WaitFor,
                           WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # The digits whose segments change least often: hour tens, minute tens, hour units.
@@ -48,7 +48,7 @@ def AssertSound(clock, before, context):
     for sample in samples:
         Checks.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
     for sample in AfterAPass(samples):
-        Checks.assertIn(DecodeTime(sample), AllowedTimes(sample), "after %s: %s" % (context, DescribeSample(sample)))
+        AssertShowsOneOf(sample, AllowedTimes(sample), "after " + context)
     lit = LitIn(TimesBetween(before, samples[-1]))
     for barId in BarIds:
         if barId in lit or before["bars"][barId][2] != DarkPage:
@@ -110,7 +110,8 @@ def TestScreenCoordinatesAreXCoordinates():
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
         WaitFor(lambda: CursorAt() == point,
-                "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,))
+                "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" % (point,),
+                seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
 def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
@@ -162,7 +163,8 @@ def GrabThumb(clock, page):
                 Xdotool("mousemove", int(start[0] + (end[0] - start[0]) * step),
                         int(start[1] + (end[1] - start[1]) * step))
             WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] != pressed["pos"],
-                    "the thumb of bar %d following the pointer" % bar["id"])
+                    "the thumb of bar %d following the pointer" % bar["id"],
+                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
             return pressed, ReadBars(clock)[bar["id"]]
         Xdotool("mouseup", "1")
         Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
@@ -205,8 +207,8 @@ def TestButtonHeldTwoSecondsStopsThumbsAndTime():
     later = [sample for sample in after if Look(sample) != Look(after[0])]
     Checks.assertTrue(later, "no pass after the first one after the release")
     for sample in after[after.index(later[0]):]:
-        Checks.assertIn(DecodeTime(sample), TimesFromTo(held[-1]["before"], sample["after"]),
-                        "the time shown did not catch up after the release: " + DescribeSample(sample))
+        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
+                         "the time shown did not catch up after the release")
     print("held %d ms; the time shown caught up %d ms after the thumbs moved again" % (
         heldFor, later[0]["before"] - after[0]["before"]))
 

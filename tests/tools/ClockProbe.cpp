@@ -16,7 +16,8 @@
 //                               with goals, until all are reached (DURATION is then the
 //                               deadline), then a "watched ..." line that says whether they were:
 //                               passes=N     so many passes seen (readings that changed)
-//                               singles=N    so many pairs of readings one pass apart
+//                               singles=N    so many pairs of whole readings one pass apart,
+//                                            told by the sweep (torn ones are set aside)
 //                               positions=N  every thumb lit throughout seen at N places
 //                               seconds=N    so many changes of the time shown
 //                               shows=1      the bars show the local time
@@ -178,8 +179,11 @@ static int32_t PrintBars(HWND window)
 
 // One sample: the observer's local time just before and just after, the spread in
 // microseconds between the first and the last answer, the start of a reading answered two
-// passes or more before this one (-1 when not known yet), and min:max:page:pos of every bar.
-static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest)
+// passes or more before this one (-1 when not known yet), the passes since the last whole
+// sample and its index (passes -1 for the first and for a torn one, see ReadingPasses), and
+// min:max:page:pos of every bar.
+static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest,
+                        const WatchProgress& progress)
 {
     LONGLONG first = BarOfNumber(&reading, 1)->AnsweredAt;
     LONGLONG last = first;
@@ -188,9 +192,10 @@ static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_
         first = answered < first ? answered : first;
         last = answered > last ? answered : last;
     }
-    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d bars=", sampleIndex,
+    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d passes=%d since=%d bars=", sampleIndex,
                 MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
-                static_cast<long>(CounterMilliseconds(first, last) * 1000.0), reading.Complete, earliest);
+                static_cast<long>(CounterMilliseconds(first, last) * 1000.0), reading.Complete, earliest,
+                ReadingPasses(progress), ReadingSince(progress));
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
         std::printf("%s%d:%d:%d:%d", number == 1 ? "" : ",", bar.Minimum, bar.Maximum, bar.Page, bar.Position);
@@ -230,7 +235,7 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
         AddReading(&progress, reading);
         SYSTEMTIME earliest;
         int32_t known = EarliestShownTime(progress, &earliest);
-        PrintSample(printed++, reading, known ? MillisecondOfDay(earliest) : -1);
+        PrintSample(printed++, reading, known ? MillisecondOfDay(earliest) : -1, progress);
         // A watch in the background is followed as it goes.
         if (untilInput)
             std::fflush(stdout);
