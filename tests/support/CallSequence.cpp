@@ -130,14 +130,15 @@ static uintptr_t Resolved(uintptr_t value)
     return CallToken != 0 ? CallToken(value) : value;
 }
 
-// Small numbers in decimal, handles and masks in hexadecimal.
+// Small numbers in decimal; larger ones, handles and masks among them, in both bases.
 static std::string NumberText(uintptr_t value)
 {
-    char text[24];
+    char text[40];
     if (value < 0x10000u)
         std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
     else
-        std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
+        std::snprintf(text, sizeof text, "0x%lX (%lu)", static_cast<unsigned long>(value),
+                      static_cast<unsigned long>(value));
     return text;
 }
 
@@ -157,7 +158,7 @@ static std::string CallText(const Call& call, int32_t expected)
     else
         text += " first=" + (checks & CheckFirst ? NumberText(first) : std::string("*"));
     text += " second=" + (checks & CheckSecond ? NumberText(second) : std::string("*"));
-    if (checks & CheckText)
+    if ((checks & CheckText) && (expected || call.Text[0] != 0))
         text += std::string(" \"") + call.Text + (call.Flags & TextCut ? "...\"" : "\"");
     char state[32];
     if (checks & CheckState)
