@@ -133,7 +133,7 @@ static uintptr_t Resolved(uintptr_t value)
 // Small numbers in decimal; larger ones, handles and masks among them, in both bases.
 static std::string NumberText(uintptr_t value)
 {
-    char text[40];
+    char text[64];
     if (value < 0x10000u)
         std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(value));
     else
@@ -161,7 +161,7 @@ static std::string CallText(const Call& call, int32_t expected)
     if ((checks & CheckText) && (expected || call.Text[0] != 0))
         text += std::string(" \"") + call.Text + (call.Flags & TextCut ? "...\"" : "\"");
     char state[32];
-    if (checks & CheckState)
+    if ((checks & CheckState) && (expected || call.State != 0))
         std::snprintf(state, sizeof state, " state=0x%X", static_cast<unsigned>(call.State));
     else if (checks & CheckStateBits)
         std::snprintf(state, sizeof state, " state has 0x%X", static_cast<unsigned>(call.State));
