@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "driver/ClockMain.h"
 #include "model/ClockState.h"
+#include "tests/support/CallSequence.h"
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
 #include "window/ProcessDefaults.h"
@@ -109,44 +109,25 @@ enum StateFlag : uint32_t {
     TimeTaken = 4,      // LastTimeText holds a time
 };
 
-// Handles known only at run time.
-enum Token : uintptr_t {
-    NoHandle = 0,
-    ProgramModule = 0x7AB10000,   // GetModuleHandleA(NULL) of this program
-    LibraryModule = 0x7AB20000,   // what LoadLibraryA gave
-    ClockWindowHandle = 0x7AB30000,
-};
-
-// One call: its kind, a handle argument (a token in the expected tables), two numbers, a
-// text argument (NullText for a null pointer) and the shared state when the call came.
-struct ProcessCall {
-    int32_t Kind;
-    uintptr_t Handle;
-    uint32_t First;
-    uint32_t Second;
-    const char* Text;
-    uint32_t State;
-};
-
+// A call is recorded as a row of tests/support/CallSequence.h: its kind, a handle argument as
+// Target (a token in the expected tables), two numbers, a text argument (NullText for a null
+// pointer) and the shared state when the call came, all of them compared.
 const char NullText[] = "(null)";
 const char StartCommandLine[] = "\"C:\\Quorvale\\Quorvale.exe\"  -one two";
 const char ArgumentsOfStartCommandLine[] = "-one two";
 
-enum { CallCapacity = 64, TextSize = 48 };
-
-struct RecordedProcessCall {
-    int32_t Kind;
-    uintptr_t Handle;
-    uint32_t First;
-    uint32_t Second;
-    char Text[TextSize];
-    uint32_t State;
-};
-
-RecordedProcessCall Calls[CallCapacity];
-int32_t CallCount = 0;
-int32_t LostCalls = 0;
 int32_t Recording = 0;
+
+// An expected step: every field compared, the text "" and the numbers 0 unless given.
+Call Step(uint32_t kind, uint32_t state)
+{
+    return Called(kind).WithParams(0, 0).WithText("").WithState(state);
+}
+
+const char* ProcessCallName(uint32_t kind)
+{
+    return kind <= CoUninitializeCall ? CallNames[kind] : "";
+}
 
 // How the platform and the program's steps behave for one case.
 enum LibraryMode { LibraryFound, LibraryMissing };
@@ -181,21 +162,14 @@ uint32_t CurrentState()
     return state;
 }
 
-void Record(int32_t kind, uintptr_t handle = 0, uint32_t first = 0, uint32_t second = 0, const char* text = "")
+void Record(uint32_t kind, uintptr_t handle = 0, uint32_t first = 0, uint32_t second = 0, const char* text = "")
 {
     if (!Recording)
         return;
-    if (CallCount == CallCapacity) {
-        LostCalls++;
-        return;
-    }
-    RecordedProcessCall* call = &Calls[CallCount++];
-    call->Kind = kind;
-    call->Handle = handle;
-    call->First = first;
-    call->Second = second;
-    std::snprintf(call->Text, sizeof call->Text, "%s", text == 0 ? NullText : text);
-    call->State = CurrentState();
+    AppendCall(Step(kind, CurrentState())
+                   .To(handle)
+                   .WithParams(first, static_cast<intptr_t>(second))
+                   .WithText(text == 0 ? NullText : text));
 }
 
 // Recorders of the platform calls; each records, then behaves as the case says.
@@ -349,66 +323,18 @@ int32_t PatchImports()
     return 1;
 }
 
-std::string Describe(int32_t kind, uintptr_t handle, uint32_t first, uint32_t second, const char* text, uint32_t state)
-{
-    char line[160];
-    std::snprintf(line, sizeof line, "%s handle=0x%lx first=0x%x second=0x%x text=\"%s\" state=%u",
-                  kind >= 0 && kind <= CoUninitializeCall ? CallNames[kind] : "?", static_cast<unsigned long>(handle),
-                  first, second, text, state);
-    return line;
-}
-
-uintptr_t HandleOf(uintptr_t token)
+// What the tokens of the expected tables stand for.
+uintptr_t ProcessToken(uintptr_t token)
 {
     switch (token) {
-    case ProgramModule:
+    case TokenModule:
         return reinterpret_cast<uintptr_t>(GetModuleHandleA(NULL));
-    case LibraryModule:
+    case TokenLibrary:
         return reinterpret_cast<uintptr_t>(LibraryGiven);
-    case ClockWindowHandle:
+    case TokenClock:
         return reinterpret_cast<uintptr_t>(ClockWindow);
     }
     return token;
-}
-
-// "" when the recorded calls are the expected ones; otherwise the first difference and both lists.
-std::string CompareCalls(const std::vector<ProcessCall>& sequence)
-{
-    const ProcessCall* expected = sequence.data();
-    std::string difference;
-    int32_t index = 0;
-    for (; expected[index].Kind != EndOfCalls && difference.empty(); index++) {
-        const ProcessCall& want = expected[index];
-        if (index >= CallCount) {
-            difference = "call " + std::to_string(index) + " is missing";
-            break;
-        }
-        const RecordedProcessCall& got = Calls[index];
-        const char* text = want.Text != 0 ? want.Text : "";
-        if (got.Kind != want.Kind || got.Handle != HandleOf(want.Handle) || got.First != want.First ||
-            got.Second != want.Second || std::strcmp(got.Text, text) != 0 || got.State != want.State)
-            difference = "call " + std::to_string(index) + " differs";
-    }
-    if (difference.empty() && index != CallCount)
-        difference = std::to_string(CallCount - index) + " calls more than expected";
-    if (difference.empty() && LostCalls == 0)
-        return "";
-    std::string report = difference + (LostCalls ? " (" + std::to_string(LostCalls) + " calls not kept)" : "");
-    report += "\nexpected:\n";
-    for (int32_t row = 0; expected[row].Kind != EndOfCalls; row++) {
-        const ProcessCall& want = expected[row];
-        report += "  " + std::to_string(row) + " " +
-                  Describe(want.Kind, HandleOf(want.Handle), want.First, want.Second, want.Text != 0 ? want.Text : "",
-                           want.State) +
-                  "\n";
-    }
-    report += "recorded:\n";
-    for (int32_t row = 0; row < CallCount; row++) {
-        const RecordedProcessCall& got = Calls[row];
-        report += "  " + std::to_string(row) + " " +
-                  Describe(got.Kind, got.Handle, got.First, got.Second, got.Text, got.State) + "\n";
-    }
-    return report;
 }
 
 // The program's own steps: recorded, then the original, or the case's stand-in.
@@ -487,8 +413,7 @@ void StartRecording(const Behaviour& behaviour)
     LibraryGiven = 0;
     std::memset(SweepDirection, 0, sizeof SweepDirection);
     LastTimeText[0] = 0;
-    CallCount = 0;
-    LostCalls = 0;
+    ClearCalls();
     Recording = 1;
 }
 
@@ -501,93 +426,97 @@ void StopRecording()
 
 // Process start: COM; the start-up information, the command line without the program's name
 // and the instance for ClockMain; the defaults; the controls at start.
-const ProcessCall ProcessStartCalls[] = {
-    {CoInitializeCall, NoHandle, 0, 0, "", 0},
-    {GetStartupInfoACall, NoHandle, 0, 0, "", 0},
-    {GetCommandLineACall, NoHandle, 0, 0, "", 0},
-    {SkipProgramNameCall, NoHandle, 0, 0, StartCommandLine, 0},
-    {GetModuleHandleACall, NoHandle, 0, 0, NullText, 0},
-    {SetProcessDefaultsCall, ProgramModule, 0, 0, "", 0},
-    {InitCommonControlsExCall, NoHandle, 8, 0x706F, "", DefaultsSet},
-    {EndOfCalls},
+const Call ProcessStartCalls[] = {
+    Step(CoInitializeCall, 0),
+    Step(GetStartupInfoACall, 0),
+    Step(GetCommandLineACall, 0),
+    Step(SkipProgramNameCall, 0).WithText(StartCommandLine),
+    Step(GetModuleHandleACall, 0).WithText(NullText),
+    Step(SetProcessDefaultsCall, 0).To(TokenModule),
+    Step(InitCommonControlsExCall, DefaultsSet).WithParams(8, 0x706F),
+    {},
 };
 
 // ClockMain initialises the controls again, through the library found at run time.
-const ProcessCall LibraryLoadCalls[] = {
-    {LoadLibraryACall, NoHandle, 0, 0, "COMCTL32.DLL", DefaultsSet},
-    {EndOfCalls},
+const Call LibraryLoadCalls[] = {
+    Step(LoadLibraryACall, DefaultsSet).WithText("COMCTL32.DLL"),
+    {},
 };
 
-const ProcessCall InitialiserFoundCalls[] = {
-    {GetProcAddressCall, LibraryModule, 0, 0, "InitCommonControlsEx", DefaultsSet},
-    {FoundInitCommonControlsExCall, NoHandle, 8, 0x9FF, "", DefaultsSet},
-    {FreeLibraryCall, LibraryModule, 0, 0, "", DefaultsSet},
-    {EndOfCalls},
+const Call InitialiserFoundCalls[] = {
+    Step(GetProcAddressCall, DefaultsSet).To(TokenLibrary).WithText("InitCommonControlsEx"),
+    Step(FoundInitCommonControlsExCall, DefaultsSet).WithParams(8, 0x9FF),
+    Step(FreeLibraryCall, DefaultsSet).To(TokenLibrary),
+    {},
 };
 
 // Without InitCommonControlsEx in the library, the old initialiser; the library is released all the same.
-const ProcessCall InitialiserMissingCalls[] = {
-    {GetProcAddressCall, LibraryModule, 0, 0, "InitCommonControlsEx", DefaultsSet},
-    {InitCommonControlsCall, NoHandle, 0, 0, "", DefaultsSet},
-    {FreeLibraryCall, LibraryModule, 0, 0, "", DefaultsSet},
-    {EndOfCalls},
+const Call InitialiserMissingCalls[] = {
+    Step(GetProcAddressCall, DefaultsSet).To(TokenLibrary).WithText("InitCommonControlsEx"),
+    Step(InitCommonControlsCall, DefaultsSet),
+    Step(FreeLibraryCall, DefaultsSet).To(TokenLibrary),
+    {},
 };
 
 // The shared state, the directions up, the first sample before any window, the window.
-const ProcessCall ClockSetUpCalls[] = {
-    {CreateClockStateCall, NoHandle, 0, 0, "", DefaultsSet},
-    {SampleTimeCall, NoHandle, 0, 0, "", DefaultsSet | DirectionsUp},
-    {BuildClockWindowCall, NoHandle, 0, 0, "", DefaultsSet | DirectionsUp | TimeTaken},
-    {EndOfCalls},
+const Call ClockSetUpCalls[] = {
+    Step(CreateClockStateCall, DefaultsSet),
+    Step(SampleTimeCall, DefaultsSet | DirectionsUp),
+    Step(BuildClockWindowCall, DefaultsSet | DirectionsUp | TimeTaken),
+    {},
 };
 
 // Inside the real window build: the module handle taken afresh for the icon, and the window
 // shown with SW_SHOW, whatever the process was started with.
-const ProcessCall WindowShownCalls[] = {
-    {GetModuleHandleACall, NoHandle, 0, 0, NullText, DefaultsSet | DirectionsUp | TimeTaken},
-    {ShowWindowCall, ClockWindowHandle, SW_SHOW, 0, "", DefaultsSet | DirectionsUp | TimeTaken},
-    {EndOfCalls},
+const Call WindowShownCalls[] = {
+    Step(GetModuleHandleACall, DefaultsSet | DirectionsUp | TimeTaken).WithText(NullText),
+    Step(ShowWindowCall, DefaultsSet | DirectionsUp | TimeTaken).To(TokenClock).WithParams(SW_SHOW, 0),
+    {},
 };
 
-const ProcessCall MainLoopCalls[] = {
-    {RunMainLoopCall, NoHandle, 0, 0, "", DefaultsSet | DirectionsUp | TimeTaken},
-    {EndOfCalls},
+const Call MainLoopCalls[] = {
+    Step(RunMainLoopCall, DefaultsSet | DirectionsUp | TimeTaken),
+    {},
 };
 
 // Process end: the shared state, then the defaults, then COM.
-const ProcessCall ProcessEndCalls[] = {
-    {ReleaseClockStateCall, NoHandle, 0, 0, "", DefaultsSet | DirectionsUp | TimeTaken},
-    {ReleaseProcessDefaultsCall, NoHandle, 0, 0, "", DefaultsSet},
-    {CoUninitializeCall, NoHandle, 0, 0, "", 0},
-    {EndOfCalls},
+const Call ProcessEndCalls[] = {
+    Step(ReleaseClockStateCall, DefaultsSet | DirectionsUp | TimeTaken),
+    Step(ReleaseProcessDefaultsCall, DefaultsSet),
+    Step(CoUninitializeCall, 0),
+    {},
 };
 
 // The same after real passes, which have turned some directions down.
-const ProcessCall ProcessEndAfterPassesCalls[] = {
-    {ReleaseClockStateCall, NoHandle, 0, 0, "", DefaultsSet | TimeTaken},
-    {ReleaseProcessDefaultsCall, NoHandle, 0, 0, "", DefaultsSet},
-    {CoUninitializeCall, NoHandle, 0, 0, "", 0},
-    {EndOfCalls},
+const Call ProcessEndAfterPassesCalls[] = {
+    Step(ReleaseClockStateCall, DefaultsSet | TimeTaken),
+    Step(ReleaseProcessDefaultsCall, DefaultsSet),
+    Step(CoUninitializeCall, 0),
+    {},
 };
 
 // Without storage for the defaults, only COM's end follows: ClockMain does not run.
-const ProcessCall DefaultsRefusedCalls[] = {
-    {CoInitializeCall, NoHandle, 0, 0, "", 0},           {GetStartupInfoACall, NoHandle, 0, 0, "", 0},
-    {GetCommandLineACall, NoHandle, 0, 0, "", 0},        {SkipProgramNameCall, NoHandle, 0, 0, StartCommandLine, 0},
-    {GetModuleHandleACall, NoHandle, 0, 0, NullText, 0}, {SetProcessDefaultsCall, ProgramModule, 0, 0, "", 0},
-    {CoUninitializeCall, NoHandle, 0, 0, "", 0},         {EndOfCalls},
+const Call DefaultsRefusedCalls[] = {
+    Step(CoInitializeCall, 0),
+    Step(GetStartupInfoACall, 0),
+    Step(GetCommandLineACall, 0),
+    Step(SkipProgramNameCall, 0).WithText(StartCommandLine),
+    Step(GetModuleHandleACall, 0).WithText(NullText),
+    Step(SetProcessDefaultsCall, 0).To(TokenModule),
+    Step(CoUninitializeCall, 0),
+    {},
 };
 
 enum { PartCapacity = 8 };
 
 // An expected sequence: its parts one after the other.
-std::vector<ProcessCall> Sequence(const ProcessCall* const* parts)
+std::vector<Call> Sequence(const Call* const* parts)
 {
-    std::vector<ProcessCall> calls;
+    std::vector<Call> calls;
     for (int32_t part = 0; part < PartCapacity && parts[part] != 0; part++)
-        for (const ProcessCall* call = parts[part]; call->Kind != EndOfCalls; call++)
+        for (const Call* call = parts[part]; call->Kind != EndOfCalls; call++)
             calls.push_back(*call);
-    calls.push_back({EndOfCalls});
+    calls.push_back({});
     return calls;
 }
 
@@ -596,7 +525,7 @@ std::vector<ProcessCall> Sequence(const ProcessCall* const* parts)
 struct StartCase {
     const char* Name;
     Behaviour Platform;
-    const ProcessCall* Parts[PartCapacity];
+    const Call* Parts[PartCapacity];
     int32_t ExitCode;
 };
 
@@ -634,7 +563,7 @@ TEST(ProcessStart, CallsInOrderForEachPlatform)
         int32_t exitCode = RunProcess();
         StopRecording();
         EXPECT_EQ(row.ExitCode, exitCode);
-        EXPECT_EQ("", CompareCalls(Sequence(row.Parts)));
+        EXPECT_TRUE(CallsAre(Sequence(row.Parts).data(), row.Name));
         EXPECT_TRUE(Defaults == 0) << "the defaults are released";
         ClockWindow = 0;
     }
@@ -656,8 +585,7 @@ const ClockMainArguments ClockMainCases[] = {
 // ClockMain reads none of its arguments: the same steps whatever they say.
 TEST(ProcessStart, ClockMainReadsNoneOfItsArguments)
 {
-    const ProcessCall* const parts[PartCapacity] = {LibraryLoadCalls, InitialiserFoundCalls, ClockSetUpCalls,
-                                                    MainLoopCalls};
+    const Call* const parts[PartCapacity] = {LibraryLoadCalls, InitialiserFoundCalls, ClockSetUpCalls, MainLoopCalls};
     for (const ClockMainArguments& arguments : ClockMainCases) {
         SCOPED_TRACE(arguments.CommandLine);
         // The defaults come from process start; the state and everything after from ClockMain.
@@ -668,7 +596,7 @@ TEST(ProcessStart, ClockMainReadsNoneOfItsArguments)
         StopRecording();
         ReleaseProcessDefaults();
         EXPECT_EQ(0, result);
-        EXPECT_EQ("", CompareCalls(Sequence(parts)));
+        EXPECT_TRUE(CallsAre(Sequence(parts).data(), "ClockMain"));
         ClockWindow = 0;
     }
 }
@@ -692,9 +620,9 @@ const StartupCase StartupCases[] = {
 
 TEST(ProcessRun, StartsShowsRunsAndEndsWithZero)
 {
-    const ProcessCall* const parts[PartCapacity] = {ProcessStartCalls,         LibraryLoadCalls, InitialiserFoundCalls,
-                                                    ClockSetUpCalls,           WindowShownCalls, MainLoopCalls,
-                                                    ProcessEndAfterPassesCalls};
+    const Call* const parts[PartCapacity] = {ProcessStartCalls,         LibraryLoadCalls, InitialiserFoundCalls,
+                                             ClockSetUpCalls,           WindowShownCalls, MainLoopCalls,
+                                             ProcessEndAfterPassesCalls};
     for (const StartupCase& row : StartupCases) {
         SCOPED_TRACE(row.Name);
         ASSERT_TRUE(Defaults == 0);
@@ -702,7 +630,7 @@ TEST(ProcessRun, StartsShowsRunsAndEndsWithZero)
         int32_t exitCode = RunProcess();
         StopRecording();
         EXPECT_EQ(0, exitCode);
-        EXPECT_EQ("", CompareCalls(Sequence(parts)));
+        EXPECT_TRUE(CallsAre(Sequence(parts).data(), row.Name));
         EXPECT_FALSE(IsWindow(ClockWindow)) << "the close destroys the window";
         EXPECT_EQ(0, OpenDialogCount);
         EXPECT_EQ(0, WindowRecordCount());
@@ -716,6 +644,8 @@ TEST(ProcessRun, StartsShowsRunsAndEndsWithZero)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    CallName = ProcessCallName;
+    CallToken = ProcessToken;
     if (!PatchImports()) {
         std::fprintf(stderr, "the import entries could not be patched\n");
         return 1;

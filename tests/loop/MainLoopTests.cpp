@@ -37,7 +37,7 @@ protected:
             for (int32_t segment = 1; segment <= SegmentCount; segment++)
                 SweepLevel[digit][segment] = DrawStartLevel();
         RunFlag = 1;
-        CallLog.clear();
+        ClearCalls();
     }
 
     void SetUp() override
@@ -63,9 +63,9 @@ protected:
 
 // The requests one pass must make for the given lit flags and the levels after the pass,
 // followed by the clock reading and PumpStep(10).
-std::vector<WindowCall> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter[6][7], int32_t reading)
+std::vector<Call> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter[6][7], int32_t reading)
 {
-    std::vector<WindowCall> calls;
+    std::vector<Call> calls;
     for (int32_t digit = 1; digit <= 6; digit++)
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t barId = 1000 + 10 * digit + segment;
@@ -89,20 +89,24 @@ void LitFlagsOf(const char* text, int32_t lit[6][7])
             lit[digit - 1][segment - 1] = ExpectedSegment(text[digit - 1] - '0', segment);
 }
 
-void ExpectLogEquals(const std::vector<WindowCall>& expected, const std::vector<WindowCall>& actual)
+// A recorded call's bar and value as the loop gave them.
+int32_t BarOf(const Call& call)
 {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t index = 0; index < expected.size(); index++)
-        EXPECT_EQ(expected[index], actual[index]) << "entry " << index;
+    return static_cast<int32_t>(call.Target);
+}
+
+int32_t ValueOf(const Call& call)
+{
+    return static_cast<int32_t>(call.First);
 }
 
 // The set of bars that got page 5 in one pass.
-std::set<int32_t> LitBarsOf(const std::vector<WindowCall>& pass)
+std::set<int32_t> LitBarsOf(const std::vector<Call>& pass)
 {
     std::set<int32_t> bars;
-    for (const WindowCall& call : pass)
-        if (call.Kind == CallKind::Page && call.Value == 5)
-            bars.insert(call.BarId);
+    for (const Call& call : pass)
+        if (call.Kind == SetBarPageCall && ValueOf(call) == 5)
+            bars.insert(BarOf(call));
     return bars;
 }
 
@@ -125,7 +129,7 @@ TEST_F(MainLoop, FirstPassOfTheStartTimeInExactOrder)
         for (int32_t segment = 1; segment <= 7; segment++)
             levelAfter[digit - 1][segment - 1] = ExpectedStartLevel[digit][segment] + 1;
     MainLoopPass();
-    ExpectLogEquals(ExpectedPass(lit, levelAfter, 123456), CallLog);
+    EXPECT_TRUE(CallsAre(ExpectedPass(lit, levelAfter, 123456), RecordedCalls, "the pass"));
 }
 
 TEST_F(MainLoop, KnownPatternRequestOrder)
@@ -142,7 +146,7 @@ TEST_F(MainLoop, KnownPatternRequestOrder)
             levelAfter[digit - 1][segment - 1] = on ? (segment <= 3 ? 3 : 1) : 2;
         }
     MainLoopPass();
-    ExpectLogEquals(ExpectedPass(lit, levelAfter, 123456), CallLog);
+    EXPECT_TRUE(CallsAre(ExpectedPass(lit, levelAfter, 123456), RecordedCalls, "the pass"));
 }
 
 TEST_F(MainLoop, OnlyExactlyOneIsLit)
@@ -153,10 +157,10 @@ TEST_F(MainLoop, OnlyExactlyOneIsLit)
     SegmentPattern[1][3] = 1;
     SweepLevel[1][1] = SweepLevel[1][2] = SweepLevel[1][3] = 2;
     MainLoopPass();
-    EXPECT_EQ(PageCall(1011, 1), CallLog[0]);
-    EXPECT_EQ(PageCall(1012, 1), CallLog[1]);
-    EXPECT_EQ(PageCall(1013, 5), CallLog[2]);
-    EXPECT_EQ(PosCall(1013, 3), CallLog[3]);
+    EXPECT_EQ(PageCall(1011, 1), RecordedCalls[0]);
+    EXPECT_EQ(PageCall(1012, 1), RecordedCalls[1]);
+    EXPECT_EQ(PageCall(1013, 5), RecordedCalls[2]);
+    EXPECT_EQ(PosCall(1013, 3), RecordedCalls[3]);
     EXPECT_EQ(2, SweepLevel[1][1]);
     EXPECT_EQ(2, SweepLevel[1][2]);
 }
@@ -167,24 +171,24 @@ TEST_F(MainLoop, EverySegmentBeforeTheClockReadingThenPumpStepLast)
     ScriptClock(script, 5);
     for (int pass = 0; pass < 8; pass++)
         MainLoopPass();
-    std::vector<std::vector<WindowCall>> passes = CallLogByPass();
+    std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(8u, passes.size());
     for (size_t pass = 0; pass < passes.size(); pass++) {
         SCOPED_TRACE(::testing::Message() << "pass " << pass);
-        const std::vector<WindowCall>& calls = passes[pass];
+        const std::vector<Call>& calls = passes[pass];
         ASSERT_GE(calls.size(), 44u);
         // The last two entries: the one clock reading of SampleTime, then PumpStep(10).
-        EXPECT_EQ(CallKind::ClockRead, calls[calls.size() - 2].Kind);
+        EXPECT_EQ(ReadLocalTimeCall, calls[calls.size() - 2].Kind);
         EXPECT_EQ(PumpCall(10), calls.back());
         // Before them: only bar requests, every bar's page once, in bar order.
         std::vector<int32_t> pagedBars;
         for (size_t index = 0; index + 2 < calls.size(); index++) {
-            const WindowCall& call = calls[index];
-            ASSERT_TRUE(call.Kind == CallKind::Page || call.Kind == CallKind::Pos) << call;
-            if (call.Kind == CallKind::Page)
-                pagedBars.push_back(call.BarId);
+            const Call& call = calls[index];
+            ASSERT_TRUE(call.Kind == SetBarPageCall || call.Kind == SetBarPosCall) << call;
+            if (call.Kind == SetBarPageCall)
+                pagedBars.push_back(BarOf(call));
             else   // a position request follows the page 5 of its own bar
-                EXPECT_EQ(PageCall(call.BarId, 5), calls[index - 1]);
+                EXPECT_EQ(PageCall(BarOf(call), 5), calls[index - 1]);
         }
         std::vector<int32_t> barOrder;
         for (int32_t digit = 1; digit <= 6; digit++)
@@ -199,8 +203,8 @@ TEST_F(MainLoop, RangeIsNeverSetByTheLoop)
 {
     for (int pass = 0; pass < 20; pass++)
         MainLoopPass();
-    for (const WindowCall& call : CallLog)
-        EXPECT_NE(CallKind::Range, call.Kind) << call;
+    for (const Call& call : RecordedCalls)
+        EXPECT_NE(SetBarRangeCall, call.Kind) << call;
 }
 
 TEST_F(MainLoop, LevelFourReachesFiveAndTurnsInTheSamePass)
@@ -212,17 +216,17 @@ TEST_F(MainLoop, LevelFourReachesFiveAndTurnsInTheSamePass)
     MainLoopPass();
     EXPECT_EQ(5, SweepLevel[2][4]);
     EXPECT_EQ(-1, SweepDirection[2][4]);
-    std::vector<std::vector<WindowCall>> passes = CallLogByPass();
+    std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(1u, passes.size());
     EXPECT_EQ(44u + 1u, passes[0].size());   // 42 pages, one position, the reading, the pump
     EXPECT_EQ(PageCall(1024, 5), passes[0][7 + 3]);
     EXPECT_EQ(PosCall(1024, 5), passes[0][7 + 4]);
 
-    CallLog.clear();
+    ClearCalls();
     MainLoopPass();
     EXPECT_EQ(4, SweepLevel[2][4]);
     EXPECT_EQ(-1, SweepDirection[2][4]);
-    EXPECT_EQ(PosCall(1024, 4), CallLog[7 + 4]);
+    EXPECT_EQ(PosCall(1024, 4), RecordedCalls[7 + 4]);
 }
 
 TEST_F(MainLoop, ReachingZeroTurnsToOneInTheSamePass)
@@ -234,14 +238,14 @@ TEST_F(MainLoop, ReachingZeroTurnsToOneInTheSamePass)
     MainLoopPass();
     EXPECT_EQ(0, SweepLevel[5][7]);
     EXPECT_EQ(1, SweepDirection[5][7]);
-    EXPECT_EQ(PageCall(1057, 5), CallLog[4 * 7 + 6]);
-    EXPECT_EQ(PosCall(1057, 0), CallLog[4 * 7 + 7]);
+    EXPECT_EQ(PageCall(1057, 5), RecordedCalls[4 * 7 + 6]);
+    EXPECT_EQ(PosCall(1057, 0), RecordedCalls[4 * 7 + 7]);
 
-    CallLog.clear();
+    ClearCalls();
     MainLoopPass();
     EXPECT_EQ(1, SweepLevel[5][7]);
     EXPECT_EQ(1, SweepDirection[5][7]);
-    EXPECT_EQ(PosCall(1057, 1), CallLog[4 * 7 + 7]);
+    EXPECT_EQ(PosCall(1057, 1), RecordedCalls[4 * 7 + 7]);
 }
 
 TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
@@ -260,11 +264,11 @@ TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
         SweepDirection[1][start] = 1;
     }
     for (int32_t pass = 0; pass < 12; pass++) {
-        CallLog.clear();
+        ClearCalls();
         MainLoopPass();
-        std::vector<WindowCall> positions;
-        for (const WindowCall& call : CallLog)
-            if (call.Kind == CallKind::Pos)
+        std::vector<Call> positions;
+        for (const Call& call : RecordedCalls)
+            if (call.Kind == SetBarPosCall)
                 positions.push_back(call);
         ASSERT_EQ(4u, positions.size());
         for (int32_t start = 1; start <= 4; start++)
@@ -282,7 +286,7 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
         for (int32_t digit = 1; digit <= DigitCount; digit++)
             for (int32_t segment = 1; segment <= SegmentCount; segment++)
                 previous[digit][segment] = SweepLevel[digit][segment];
-        CallLog.clear();
+        ClearCalls();
         MainLoopPass();
         std::vector<int32_t> levels;
         size_t index = 0;
@@ -301,8 +305,8 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
                     ASSERT_EQ(1, direction);
                 }
                 int32_t barId = SegmentBarId(digit, segment);
-                ASSERT_EQ(PageCall(barId, 5), CallLog[index]);
-                ASSERT_EQ(PosCall(barId, level), CallLog[index + 1]);
+                ASSERT_EQ(PageCall(barId, 5), RecordedCalls[index]);
+                ASSERT_EQ(PosCall(barId, level), RecordedCalls[index + 1]);
                 index += 2;
                 levels.push_back(level);
             }
@@ -325,25 +329,25 @@ TEST_F(MainLoop, DarkSegmentsKeepLevelAndDirectionAndResume)
     ASSERT_EQ(-1, SweepDirection[4][6]);
 
     SegmentPattern[4][6] = 0;
-    CallLog.clear();
+    ClearCalls();
     for (int pass = 0; pass < 7; pass++)
         MainLoopPass();
     EXPECT_EQ(5, SweepLevel[4][6]);
     EXPECT_EQ(-1, SweepDirection[4][6]);
-    for (const WindowCall& call : CallLog) {
-        EXPECT_NE(CallKind::Pos, call.Kind) << call;
-        if (call.Kind == CallKind::Page) {
-            EXPECT_EQ(1, call.Value) << call;
+    for (const Call& call : RecordedCalls) {
+        EXPECT_NE(SetBarPosCall, call.Kind) << call;
+        if (call.Kind == SetBarPageCall) {
+            EXPECT_EQ(1, ValueOf(call)) << call;
         }
     }
 
     SegmentPattern[4][6] = 1;
-    CallLog.clear();
+    ClearCalls();
     MainLoopPass();
     EXPECT_EQ(4, SweepLevel[4][6]);
     EXPECT_EQ(-1, SweepDirection[4][6]);
-    EXPECT_EQ(PageCall(1046, 5), CallLog[3 * 7 + 5]);
-    EXPECT_EQ(PosCall(1046, 4), CallLog[3 * 7 + 6]);
+    EXPECT_EQ(PageCall(1046, 5), RecordedCalls[3 * 7 + 5]);
+    EXPECT_EQ(PosCall(1046, 4), RecordedCalls[3 * 7 + 6]);
 }
 
 TEST_F(MainLoop, DarkByTheClockKeepsItsSweepToo)
@@ -364,15 +368,15 @@ TEST_F(MainLoop, DarkByTheClockKeepsItsSweepToo)
     MainLoopPass();   // dark; reads 28
     EXPECT_EQ(5, SweepLevel[6][1]);
     EXPECT_EQ(-1, SweepDirection[6][1]);
-    CallLog.clear();
+    ClearCalls();
     MainLoopPass();   // 28 shown: lit again, continues down
     EXPECT_EQ(4, SweepLevel[6][1]);
     EXPECT_EQ(-1, SweepDirection[6][1]);
-    std::vector<WindowCall> bar1061;
-    for (const WindowCall& call : CallLog)
-        if (call.BarId == 1061)
+    std::vector<Call> bar1061;
+    for (const Call& call : RecordedCalls)
+        if (BarOf(call) == 1061)
             bar1061.push_back(call);
-    ExpectLogEquals({PageCall(1061, 5), PosCall(1061, 4)}, bar1061);
+    EXPECT_TRUE(CallsAre({PageCall(1061, 5), PosCall(1061, 4)}, bar1061, "the requests for bar 1061"));
 }
 
 TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
@@ -384,7 +388,7 @@ TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
     MainLoopPass();
     MainLoopPass();
     MainLoopPass();
-    std::vector<std::vector<WindowCall>> passes = CallLogByPass();
+    std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(3u, passes.size());
     EXPECT_EQ(LitBarsOfText("195959"), LitBarsOf(passes[0])) << "the change is read after the requests";
     EXPECT_EQ(ClockReadCall(200000), passes[0][passes[0].size() - 2]);
@@ -393,9 +397,9 @@ TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
     // And the dark ones are exactly the rest.
     for (size_t pass = 1; pass < 3; pass++) {
         std::set<int32_t> dark;
-        for (const WindowCall& call : passes[pass])
-            if (call.Kind == CallKind::Page && call.Value == 1)
-                dark.insert(call.BarId);
+        for (const Call& call : passes[pass])
+            if (call.Kind == SetBarPageCall && ValueOf(call) == 1)
+                dark.insert(BarOf(call));
         EXPECT_EQ(42u, dark.size() + LitBarsOf(passes[pass]).size());
         for (int32_t bar : dark)
             EXPECT_EQ(0u, LitBarsOfText("200000").count(bar)) << bar;
@@ -410,12 +414,14 @@ TEST_F(MainLoop, AfterAChangeEachLitSegmentContinuesFromItsOwnLevel)
     const LocalTimeReading script[] = {{12, 34, 57}};
     ScriptClock(script, 1);
     MainLoopPass();
-    CallLog.clear();
+    ClearCalls();
     MainLoopPass();
-    ExpectLogEquals({PageCall(1061, 1), PageCall(1062, 1), PageCall(1063, 5), PosCall(1063, 4), PageCall(1064, 1),
-                     PageCall(1065, 1), PageCall(1066, 5), PosCall(1066, 2), PageCall(1067, 5), PosCall(1067, 4),
-                     ClockReadCall(123457), PumpCall(10)},
-                    std::vector<WindowCall>(CallLog.end() - 12, CallLog.end()));
+    ASSERT_LE(12u, RecordedCalls.size());
+    EXPECT_TRUE(CallsAre({PageCall(1061, 1), PageCall(1062, 1), PageCall(1063, 5), PosCall(1063, 4), PageCall(1064, 1),
+                          PageCall(1065, 1), PageCall(1066, 5), PosCall(1066, 2), PageCall(1067, 5), PosCall(1067, 4),
+                          ClockReadCall(123457), PumpCall(10)},
+                         std::vector<Call>(RecordedCalls.end() - 12, RecordedCalls.end()),
+                         "the last digit's requests"));
     EXPECT_EQ(2, SweepLevel[6][2]) << "the dark segment keeps the level of pass 1";
     EXPECT_EQ(1, SweepDirection[6][2]);
 }
@@ -428,13 +434,13 @@ TEST_P(LoopEnd, RunFlagClearedInsidePumpStepEndsTheLoopWithoutAnotherPass)
     ClearRunFlagOnPumpCall(n);
     RunMainLoop();
     EXPECT_EQ(n, PumpCallCount());
-    std::vector<std::vector<WindowCall>> passes = CallLogByPass();
+    std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(static_cast<size_t>(n), passes.size());
-    for (const std::vector<WindowCall>& pass : passes) {
+    for (const std::vector<Call>& pass : passes) {
         EXPECT_EQ(PumpCall(10), pass.back());
-        EXPECT_EQ(CallKind::ClockRead, pass[pass.size() - 2].Kind);
+        EXPECT_EQ(ReadLocalTimeCall, pass[pass.size() - 2].Kind);
     }
-    EXPECT_EQ(PumpCall(10), CallLog.back()) << "no bar request after the closing step";
+    EXPECT_EQ(PumpCall(10), RecordedCalls.back()) << "no bar request after the closing step";
     EXPECT_EQ(n, ClockReadCount());
 }
 
@@ -444,7 +450,7 @@ TEST_F(MainLoop, NoPassWhenRunFlagIsZero)
 {
     RunFlag = 0;
     RunMainLoop();
-    EXPECT_TRUE(CallLog.empty());
+    EXPECT_TRUE(RecordedCalls.empty());
     EXPECT_EQ(0, ClockReadCount());
 }
 
@@ -454,14 +460,14 @@ TEST_F(MainLoop, RunFlagIsTestedOnlyBeforeAPass)
     static int32_t readings;
     readings = 0;
     ClockReadObserver = [] {
-        CallLog.push_back(ClockReadCall(0));
+        AppendCall(ClockReadCall(0));
         if (++readings == 2)
             RunFlag = 0;
     };
     RunMainLoop();
-    std::vector<std::vector<WindowCall>> passes = CallLogByPass();
+    std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(2u, passes.size());
-    EXPECT_EQ(PumpCall(10), CallLog.back());
+    EXPECT_EQ(PumpCall(10), RecordedCalls.back());
     EXPECT_EQ(2, PumpCallCount());
 }
 
@@ -471,7 +477,7 @@ TEST_F(MainLoop, AnyNonZeroRunFlagKeepsTheLoopRunning)
     ClearRunFlagOnPumpCall(3);
     RunMainLoop();
     EXPECT_EQ(3, PumpCallCount());
-    EXPECT_EQ(3u, CallLogByPass().size());
+    EXPECT_EQ(3u, RecordedPasses().size());
 }
 
 }   // namespace

@@ -7,44 +7,59 @@
 #include "window/SegmentDisplay.h"
 
 int32_t RunFlag = 0;
-std::vector<WindowCall> CallLog;
 void (*PumpHook)(int32_t call) = 0;
 
 static int32_t PumpCalls = 0;
 static int32_t StopOnPumpCall = 0;
 
-bool operator==(const WindowCall& left, const WindowCall& right)
+static Call LoopCall(uint32_t kind, int32_t barId, int32_t first, int32_t second)
 {
-    return left.Kind == right.Kind && left.BarId == right.BarId && left.Value == right.Value &&
-           left.Maximum == right.Maximum;
+    return Called(kind)
+        .To(static_cast<uintptr_t>(barId))
+        .WithParams(static_cast<uintptr_t>(static_cast<intptr_t>(first)), second);
 }
 
-std::ostream& operator<<(std::ostream& out, const WindowCall& call)
+Call RangeCall(int32_t barId, int32_t minimum, int32_t maximum)
 {
-    switch (call.Kind) {
-    case CallKind::Range:
-        return out << "SetBarRange(" << call.BarId << ", " << call.Value << ", " << call.Maximum << ")";
-    case CallKind::Page:
-        return out << "SetBarPage(" << call.BarId << ", " << call.Value << ")";
-    case CallKind::Pos:
-        return out << "SetBarPos(" << call.BarId << ", " << call.Value << ")";
-    case CallKind::ClockRead:
-        return out << "ReadLocalTime -> " << call.Value;
-    case CallKind::Pump:
-        return out << "PumpStep(" << call.Value << ")";
-    }
-    return out << "?";
+    return LoopCall(SetBarRangeCall, barId, minimum, maximum);
+}
+
+Call PageCall(int32_t barId, int32_t page)
+{
+    return LoopCall(SetBarPageCall, barId, page, 0);
+}
+
+Call PosCall(int32_t barId, int32_t position)
+{
+    return LoopCall(SetBarPosCall, barId, position, 0);
+}
+
+Call ClockReadCall(int32_t hhmmss)
+{
+    return LoopCall(ReadLocalTimeCall, 0, hhmmss, 0);
+}
+
+Call PumpCall(int32_t milliseconds)
+{
+    return LoopCall(PumpStepCall, 0, milliseconds, 0);
+}
+
+static const char* LoopCallName(uint32_t kind)
+{
+    static const char* const Names[] = {"", "SetBarRange", "SetBarPage", "SetBarPos", "ReadLocalTime", "PumpStep"};
+    return kind < sizeof Names / sizeof Names[0] ? Names[kind] : "";
 }
 
 static void RecordClockRead()
 {
     LocalTimeReading reading = LastClockReading();
-    CallLog.push_back(ClockReadCall(reading.Hour * 10000 + reading.Minute * 100 + reading.Second));
+    AppendCall(ClockReadCall(reading.Hour * 10000 + reading.Minute * 100 + reading.Second));
 }
 
 void ResetRecording()
 {
-    CallLog.clear();
+    CallName = LoopCallName;
+    ClearCalls();
     RunFlag = 0;
     PumpCalls = 0;
     StopOnPumpCall = 0;
@@ -67,13 +82,13 @@ int32_t PumpCallCount()
     return PumpCalls;
 }
 
-std::vector<std::vector<WindowCall>> CallLogByPass()
+std::vector<std::vector<Call>> RecordedPasses()
 {
-    std::vector<std::vector<WindowCall>> passes;
-    std::vector<WindowCall> pass;
-    for (const WindowCall& call : CallLog) {
+    std::vector<std::vector<Call>> passes;
+    std::vector<Call> pass;
+    for (const Call& call : RecordedCalls) {
         pass.push_back(call);
-        if (call.Kind == CallKind::Pump) {
+        if (call.Kind == PumpStepCall) {
             passes.push_back(pass);
             pass.clear();
         }
@@ -85,22 +100,22 @@ std::vector<std::vector<WindowCall>> CallLogByPass()
 
 void SetBarRange(int32_t barId, int32_t minimum, int32_t maximum)
 {
-    CallLog.push_back({CallKind::Range, barId, minimum, maximum});
+    AppendCall(RangeCall(barId, minimum, maximum));
 }
 
 void SetBarPage(int32_t barId, int32_t page)
 {
-    CallLog.push_back(PageCall(barId, page));
+    AppendCall(PageCall(barId, page));
 }
 
 void SetBarPos(int32_t barId, int32_t position)
 {
-    CallLog.push_back(PosCall(barId, position));
+    AppendCall(PosCall(barId, position));
 }
 
 int32_t PumpStep(int32_t milliseconds)
 {
-    CallLog.push_back(PumpCall(milliseconds));
+    AppendCall(PumpCall(milliseconds));
     PumpCalls++;
     if (PumpHook != 0)
         PumpHook(PumpCalls);

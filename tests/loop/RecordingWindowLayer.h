@@ -1,45 +1,31 @@
 // A recording stand-in for the window layer that the main loop calls: RunFlag, the
-// SegmentDisplay requests and PumpStep. Every call goes into one log, in order, and so
-// does every reading of the scripted clock (through ClockReadObserver), so that a test
-// can see the whole order of a pass.
+// SegmentDisplay requests and PumpStep. Every call goes into the one recording
+// (tests/support/CallSequence.h), in order, and so does every reading of the scripted clock
+// (through ClockReadObserver), so that a test can see the whole order of a pass.
 #pragma once
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
-enum class CallKind { Range, Page, Pos, ClockRead, Pump };
+#include "tests/support/CallSequence.h"
 
-struct WindowCall {
-    CallKind Kind;
-    int32_t BarId;     // 0 for ClockRead and Pump
-    int32_t Value;     // Range: minimum; Page: page; Pos: position; Pump: milliseconds;
-                       // ClockRead: the reading as hhmmss (e.g. 123456)
-    int32_t Maximum;   // Range only; 0 otherwise
+// The kinds of call recorded. Target: the bar's identifier (0 for the clock and PumpStep);
+// First: the minimum, page, position, milliseconds, or the reading as hhmmss (e.g. 123456);
+// Second: the maximum of a range, 0 otherwise.
+enum LoopCallKind : uint32_t {
+    SetBarRangeCall = 1,
+    SetBarPageCall,
+    SetBarPosCall,
+    ReadLocalTimeCall,
+    PumpStepCall,
 };
 
-bool operator==(const WindowCall& left, const WindowCall& right);
-std::ostream& operator<<(std::ostream& out, const WindowCall& call);
+Call RangeCall(int32_t barId, int32_t minimum, int32_t maximum);
+Call PageCall(int32_t barId, int32_t page);
+Call PosCall(int32_t barId, int32_t position);
+Call ClockReadCall(int32_t hhmmss);
+Call PumpCall(int32_t milliseconds);
 
-inline WindowCall PageCall(int32_t barId, int32_t page)
-{
-    return {CallKind::Page, barId, page, 0};
-}
-inline WindowCall PosCall(int32_t barId, int32_t position)
-{
-    return {CallKind::Pos, barId, position, 0};
-}
-inline WindowCall ClockReadCall(int32_t hhmmss)
-{
-    return {CallKind::ClockRead, 0, hhmmss, 0};
-}
-inline WindowCall PumpCall(int32_t milliseconds)
-{
-    return {CallKind::Pump, 0, milliseconds, 0};
-}
-
-extern std::vector<WindowCall> CallLog;
-
-// Empties the log, sets RunFlag to 0, forgets the stop and pump hooks, counts pumps from 0
+// Empties the recording, sets RunFlag to 0, forgets the stop and pump hooks, counts pumps from 0
 // and installs the clock-reading recorder as ClockReadObserver.
 void ResetRecording();
 // Uninstalls the clock-reading recorder.
@@ -48,8 +34,8 @@ void StopRecordingClock();
 // PumpStep clears RunFlag on its nth call (counted from ResetRecording); 0: never.
 void ClearRunFlagOnPumpCall(int32_t n);
 int32_t PumpCallCount();
-// Called inside PumpStep (after it has been logged) with the call's number, 1 for the first; 0 for none.
+// Called inside PumpStep (after it has been recorded) with the call's number, 1 for the first; 0 for none.
 extern void (*PumpHook)(int32_t call);
 
-// The log split into passes: each pass ends with a Pump entry (a tail without one is the last).
-std::vector<std::vector<WindowCall>> CallLogByPass();
+// The recording split into passes: each pass ends with a PumpStep (a tail without one is the last).
+std::vector<std::vector<Call>> RecordedPasses();

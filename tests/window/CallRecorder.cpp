@@ -1,6 +1,7 @@
 // The call recorder of WindowTests: the linker's --wrap routes the window layer's operations and a
 // few platform functions through here (the options name them in CMakeLists.txt), so that what
-// the program's own BuildClockWindow and PumpStep call is recorded in order.
+// the program's own BuildClockWindow and PumpStep call is recorded in order, and how long
+// PumpStep sleeps is its argument to Sleep, not a time measured.
 #include <windows.h>
 
 #include "tests/window/WindowTestSupport.h"
@@ -90,11 +91,17 @@ typedef HMODULE(WINAPI* GetModuleHandleAProc)(LPCSTR);
 typedef HICON(WINAPI* LoadIconAProc)(HINSTANCE, LPCSTR);
 typedef LRESULT(WINAPI* SendMessageAProc)(HWND, UINT, WPARAM, LPARAM);
 typedef BOOL(WINAPI* IsDialogMessageAProc)(HWND, LPMSG);
+typedef BOOL(WINAPI* TranslateMessageProc)(const MSG*);
+typedef LRESULT(WINAPI* DispatchMessageAProc)(const MSG*);
+typedef void(WINAPI* SleepProc)(DWORD);
 
 extern GetModuleHandleAProc RealGetModuleHandleA __asm__("___real__imp__GetModuleHandleA@4");
 extern LoadIconAProc RealLoadIconA __asm__("___real__imp__LoadIconA@8");
 extern SendMessageAProc RealSendMessageA __asm__("___real__imp__SendMessageA@16");
 extern IsDialogMessageAProc RealIsDialogMessageA __asm__("___real__imp__IsDialogMessageA@8");
+extern TranslateMessageProc RealTranslateMessage __asm__("___real__imp__TranslateMessage@4");
+extern DispatchMessageAProc RealDispatchMessageA __asm__("___real__imp__DispatchMessageA@4");
+extern SleepProc RealSleep __asm__("___real__imp__Sleep@4");
 
 static HMODULE WINAPI RecordGetModuleHandleA(LPCSTR name)
 {
@@ -133,6 +140,32 @@ static BOOL WINAPI RecordIsDialogMessageA(HWND dialog, LPMSG message)
     return result;
 }
 
+static BOOL WINAPI RecordTranslateMessage(const MSG* message)
+{
+    Record(message->hwnd, CallTranslateMessage, message->message, static_cast<LPARAM>(message->wParam), 0);
+    Depth++;
+    BOOL result = RealTranslateMessage(message);
+    Depth--;
+    return result;
+}
+
+static LRESULT WINAPI RecordDispatchMessageA(const MSG* message)
+{
+    Record(message->hwnd, CallDispatchMessageA, message->message, static_cast<LPARAM>(message->wParam), 0);
+    Depth++;
+    LRESULT result = RealDispatchMessageA(message);
+    Depth--;
+    return result;
+}
+
+static void WINAPI RecordSleep(DWORD milliseconds)
+{
+    Record(0, CallSleep, milliseconds, 0, 0);
+    Depth++;
+    RealSleep(milliseconds);
+    Depth--;
+}
+
 extern GetModuleHandleAProc WrappedGetModuleHandleA __asm__("___wrap__imp__GetModuleHandleA@4");
 extern LoadIconAProc WrappedLoadIconA __asm__("___wrap__imp__LoadIconA@8");
 extern SendMessageAProc WrappedSendMessageA __asm__("___wrap__imp__SendMessageA@16");
@@ -141,3 +174,9 @@ GetModuleHandleAProc WrappedGetModuleHandleA = RecordGetModuleHandleA;
 LoadIconAProc WrappedLoadIconA = RecordLoadIconA;
 SendMessageAProc WrappedSendMessageA = RecordSendMessageA;
 IsDialogMessageAProc WrappedIsDialogMessageA = RecordIsDialogMessageA;
+extern TranslateMessageProc WrappedTranslateMessage __asm__("___wrap__imp__TranslateMessage@4");
+extern DispatchMessageAProc WrappedDispatchMessageA __asm__("___wrap__imp__DispatchMessageA@4");
+extern SleepProc WrappedSleep __asm__("___wrap__imp__Sleep@4");
+TranslateMessageProc WrappedTranslateMessage = RecordTranslateMessage;
+DispatchMessageAProc WrappedDispatchMessageA = RecordDispatchMessageA;
+SleepProc WrappedSleep = RecordSleep;

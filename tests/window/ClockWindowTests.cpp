@@ -248,15 +248,14 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
     // ICON_BIG, the program's icon "0L", which this test program carries as the exe does.
     HICON icon = LoadIconA(GetModuleHandleA(NULL), "0L");
     ASSERT_TRUE(icon != 0) << "the test program carries no icon \"0L\"";
-    EXPECT_EQ(1, CountRecorded(WM_SETICON)) << DumpRecorded();
-    for (int32_t index = 0; index < RecordedCount; index++) {
-        const RecordedCall& call = Recorded[index];
-        if (call.Message != WM_SETICON)
+    EXPECT_EQ(1, CountRecordedCalls(WM_SETICON)) << DumpRecordedCalls();
+    for (const Call& call : RecordedCalls) {
+        if (call.Kind != WM_SETICON)
             continue;
-        EXPECT_EQ(window, call.Window);
-        EXPECT_EQ(static_cast<WPARAM>(ICON_BIG), call.WParam);
-        EXPECT_EQ(reinterpret_cast<LPARAM>(icon), call.LParam);
-        EXPECT_EQ(0, call.Visible) << "the icon is set while the window is hidden";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(window), call.Target);
+        EXPECT_EQ(static_cast<WPARAM>(ICON_BIG), call.First);
+        EXPECT_EQ(reinterpret_cast<LPARAM>(icon), call.Second);
+        EXPECT_NE(0u, call.State & WhileHidden) << "the icon is set while the window is hidden";
     }
     EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(window, WM_GETICON, ICON_BIG, 0));
 }
@@ -341,26 +340,33 @@ TEST(Build, PaintedBeforeItReturns)
         EXPECT_EQ(0, HasUpdateRegion(bar)) << "bar " << GetDlgCtrlID(bar);
 }
 
-// Index of the first recorded message to window that satisfies the test, or -1.
-int32_t FindSent(HWND window, UINT message, UINT mask)
+// 1 when a recorded scroll request's mask is the one named, as ScrollRequestText writes it.
+int32_t ScrollMaskIs(const Call& call, const char* mask)
 {
-    for (int32_t index = 0; index < RecordedCount; index++) {
-        const RecordedCall& call = Recorded[index];
-        if (call.Message != message || (window != 0 && call.Window != window))
+    size_t length = std::strlen(mask);
+    return std::strncmp(call.Text, mask, length) == 0 && (call.Text[length] == ' ' || call.Text[length] == 0);
+}
+
+// Index of the first recorded message to window that satisfies the test, or -1.
+int32_t FindSent(HWND window, UINT message, const char* mask)
+{
+    for (size_t index = 0; index < RecordedCalls.size(); index++) {
+        const Call& call = RecordedCalls[index];
+        if (call.Kind != message || (window != 0 && call.Target != reinterpret_cast<uintptr_t>(window)))
             continue;
-        if (message == SBM_SETSCROLLINFO && call.Info.fMask != mask)
+        if (message == SBM_SETSCROLLINFO && !ScrollMaskIs(call, mask))
             continue;
-        if (message == WM_SHOWWINDOW && call.WParam != TRUE)
+        if (message == WM_SHOWWINDOW && call.First != TRUE)
             continue;
-        return index;
+        return static_cast<int32_t>(index);
     }
     return -1;
 }
 
-int32_t FindLastSent(UINT message, UINT mask)
+int32_t FindLastSent(UINT message, const char* mask)
 {
-    for (int32_t index = RecordedCount - 1; index >= 0; index--)
-        if (Recorded[index].Message == message && Recorded[index].Info.fMask == mask)
+    for (int32_t index = static_cast<int32_t>(RecordedCalls.size()) - 1; index >= 0; index--)
+        if (RecordedCalls[index].Kind == message && ScrollMaskIs(RecordedCalls[index], mask))
             return index;
     return -1;
 }
@@ -374,20 +380,23 @@ TEST(Build, StepsInOrderAndArmedBeforeShown)
     BuildClockWindow(0);
     StopSendHook();
     ASSERT_TRUE(IsWindow(ClockWindow));
-    int32_t lastCreationState = FindLastSent(SBM_SETSCROLLINFO, SIF_RANGE | SIF_PAGE | SIF_POS);
-    int32_t icon = FindSent(ClockWindow, WM_SETICON, 0);
-    int32_t firstInit = FindSent(0, SBM_SETSCROLLINFO, SIF_RANGE);
-    int32_t lastInit = FindLastSent(SBM_SETSCROLLINFO, SIF_PAGE);
-    int32_t shown = FindSent(ClockWindow, WM_SHOWWINDOW, 0);
-    ASSERT_TRUE(lastCreationState >= 0 && icon >= 0 && firstInit >= 0 && lastInit >= 0 && shown >= 0) << DumpRecorded();
+    int32_t lastCreationState = FindLastSent(SBM_SETSCROLLINFO, "RANGE|PAGE|POS");
+    int32_t icon = FindSent(ClockWindow, WM_SETICON, "");
+    int32_t firstInit = FindSent(0, SBM_SETSCROLLINFO, "RANGE");
+    int32_t lastInit = FindLastSent(SBM_SETSCROLLINFO, "PAGE");
+    int32_t shown = FindSent(ClockWindow, WM_SHOWWINDOW, "");
+    ASSERT_TRUE(lastCreationState >= 0 && icon >= 0 && firstInit >= 0 && lastInit >= 0 && shown >= 0)
+        << DumpRecordedCalls();
     EXPECT_LT(lastCreationState, icon);
     EXPECT_LT(icon, firstInit);
     EXPECT_LT(lastInit, shown);
-    EXPECT_EQ(0, Recorded[icon].RunFlagSeen);
-    EXPECT_EQ(0, Recorded[lastInit].RunFlagSeen) << "RunFlag is set after the bars' initialisation";
-    EXPECT_EQ(1, Recorded[shown].RunFlagSeen) << "RunFlag is set before the window is shown";
-    EXPECT_EQ(0, Recorded[shown].Visible);
-    EXPECT_EQ(42, CountRecorded(WM_PARENTNOTIFY)) << "one creation notice per bar";
+    EXPECT_EQ(RunFlagWas0, RecordedCalls[icon].State & (RunFlagWas0 | RunFlagWas1));
+    EXPECT_EQ(RunFlagWas0, RecordedCalls[lastInit].State & (RunFlagWas0 | RunFlagWas1))
+        << "RunFlag is set after the bars' initialisation";
+    EXPECT_EQ(RunFlagWas1, RecordedCalls[shown].State & (RunFlagWas0 | RunFlagWas1))
+        << "RunFlag is set before the window is shown";
+    EXPECT_NE(0u, RecordedCalls[shown].State & WhileHidden);
+    EXPECT_EQ(42, CountRecordedCalls(WM_PARENTNOTIFY)) << "one creation notice per bar";
 }
 
 // ---- HandlerCalls ----------------------------------------------------------------------
@@ -396,18 +405,17 @@ const uintptr_t ClockHandler = reinterpret_cast<uintptr_t>(&ClockWindowProc);
 
 // BuildClockWindow's own calls in order, all while the window is hidden, RunFlag set just before
 // the window is shown; then the handler's first two calls, which ShowModeless makes itself.
-const ExpectedCall BuildCalls[] = {
-    {0, CallCreateDialogWindow, CheckParams | CheckText | RunFlagWas0, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0,
-     "Quorvale"},
-    {TokenClock, CallAddSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
-    {0, CallGetModuleHandleA, CheckLParam | RunFlagWas0, 0, 0},
-    {0, CallLoadIconA, CheckWParam | CheckText | RunFlagWas0, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
-    {TokenClock, WM_SETICON, CheckParams | WhileHidden | RunFlagWas0, ICON_BIG, TokenIcon},
-    {TokenClock, CallInitSegmentBars, WhileHidden | RunFlagWas0, 0, 0},
-    {TokenClock, CallShowModeless, CheckWParam | WhileHidden | RunFlagWas1, ClockHandler, 0},
-    {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden | RunFlagWas1, TokenClock, 0},
-    {TokenClock, WM_SIZE, CheckParams | WhileHidden | RunFlagWas1, SIZE_RESTORED, TokenClientSize},
-    {0, 0, 0, 0, 0},
+const Call BuildCalls[] = {
+    Called(CallCreateDialogWindow).WithParams(ClockStyle, ClockExStyle).WithText("Quorvale").When(RunFlagWas0),
+    Called(CallAddSegmentBars).To(TokenClock).When(WhileHidden | RunFlagWas0),
+    Called(CallGetModuleHandleA).WithSecond(0).When(RunFlagWas0),
+    Called(CallLoadIconA).WithFirst(TokenModule).WithText("0L").When(RunFlagWas0),
+    Called(WM_SETICON).To(TokenClock).WithParams(ICON_BIG, TokenIcon).When(WhileHidden | RunFlagWas0),
+    Called(CallInitSegmentBars).To(TokenClock).When(WhileHidden | RunFlagWas0),
+    Called(CallShowModeless).To(TokenClock).WithFirst(ClockHandler).When(WhileHidden | RunFlagWas1),
+    Called(WM_INITDIALOG).To(TokenClock).WithParams(TokenClock, 0).When(WhileHidden | RunFlagWas1),
+    Called(WM_SIZE).To(TokenClock).WithParams(SIZE_RESTORED, TokenClientSize).When(WhileHidden | RunFlagWas1),
+    {},
 };
 
 TEST(HandlerCalls, BuildInOrderThenInitDialogAndSizeWhileHiddenAndNeverActivate)
@@ -417,14 +425,14 @@ TEST(HandlerCalls, BuildInOrderThenInitDialogAndSizeWhileHiddenAndNeverActivate)
     BuildClockWindow(0);
     StopCallRecording();
     ASSERT_TRUE(IsWindow(ClockWindow));
-    EXPECT_EQ(CompareSequenceStart(BuildCalls, "the build"), "");
+    EXPECT_TRUE(CallsAre(BuildCalls, "the build", RecordingStart));
     // Activation reaches the window (WM_NCACTIVATE passes through the handler), WM_ACTIVATE never.
     ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated";
     PumpFor(100);
-    EXPECT_LE(1, CountRecorded(WM_NCACTIVATE)) << DumpRecorded();
-    EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
-    EXPECT_EQ(1, CountRecorded(WM_INITDIALOG)) << "the platform's WM_INITDIALOG must not reach the handler\n"
-                                               << DumpRecorded();
+    EXPECT_LE(1, CountRecordedCalls(WM_NCACTIVATE)) << DumpRecordedCalls();
+    EXPECT_EQ(0, CountRecordedCalls(WM_ACTIVATE)) << DumpRecordedCalls();
+    EXPECT_EQ(1, CountRecordedCalls(WM_INITDIALOG)) << "the platform's WM_INITDIALOG must not reach the handler\n"
+                                                    << DumpRecordedCalls();
 }
 
 struct ShowCase {
@@ -449,12 +457,12 @@ TEST(HandlerCalls, ShowModelessTellsTheSizeTypeAndShowsByTheStyle)
         ASSERT_TRUE(IsWindow(dialog));
         SequenceWindow = dialog;
         ShowModeless(dialog, RecordingHandler);
-        const ExpectedCall expected[] = {
-            {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
-            {TokenClock, WM_SIZE, CheckWParam | WhileHidden, row.SizeType, 0},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(WM_INITDIALOG).To(TokenClock).WithParams(TokenClock, 0).When(WhileHidden),
+            Called(WM_SIZE).To(TokenClock).WithFirst(row.SizeType).When(WhileHidden),
+            {},
         };
-        EXPECT_EQ(CompareSequenceStart(expected, "ShowModeless"), "");
+        EXPECT_TRUE(CallsAre(expected, "ShowModeless", RecordingStart));
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_EQ(row.Iconic, IsIconic(dialog) ? 1 : 0);
         EXPECT_EQ(row.Zoomed, IsZoomed(dialog) ? 1 : 0);
@@ -502,11 +510,11 @@ TEST(HandlerCalls, ANonzeroResultEndsTheProcessing)
         EXPECT_EQ(row.ResultAfter, GetWindowLongA(dialog, DWL_MSGRESULT));
         EXPECT_TRUE(IsWindow(dialog)) << "the layer's own handling must not run";
         SequenceWindow = dialog;
-        const ExpectedCall expected[] = {
-            {TokenClock, row.Message, CheckParams, row.WParam, 0},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(row.Message).To(TokenClock).WithParams(row.WParam, 0),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        EXPECT_TRUE(CallsAre(expected, row.Name));
         record->Handler = 0;   // a handler that took WM_NCDESTROY would keep the record
         DestroyWindow(dialog);
     }
@@ -520,12 +528,12 @@ TEST(HandlerCalls, ShowModelessShowsNoWindowWithoutARecord)
     ASSERT_TRUE(IsWindow(window));
     SequenceWindow = window;
     ShowModeless(window, RecordingHandler);
-    const ExpectedCall expected[] = {
-        {TokenClock, WM_INITDIALOG, CheckParams | WhileHidden, TokenClock, 0},
-        {TokenClock, WM_SIZE, CheckWParam | WhileHidden, SIZE_RESTORED, 0},
-        {0, 0, 0, 0, 0},
+    const Call expected[] = {
+        Called(WM_INITDIALOG).To(TokenClock).WithParams(TokenClock, 0).When(WhileHidden),
+        Called(WM_SIZE).To(TokenClock).WithFirst(SIZE_RESTORED).When(WhileHidden),
+        {},
     };
-    EXPECT_EQ(CompareSequence(expected, "ShowModeless without a record"), "");
+    EXPECT_TRUE(CallsAre(expected, "ShowModeless without a record"));
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_EQ(0, WindowRecordCount());
     DestroyWindow(window);
@@ -553,10 +561,10 @@ TEST(Activation, ActiveDialogFollowsWmActivateWithoutTheHandler)
     BuildActiveClockWindow();
     for (const ActivationCase& row : ActivationCases) {
         SCOPED_TRACE(testing::Message() << "wParam 0x" << std::hex << row.WParam);
-        ClearRecorded();
+        ClearCalls();
         EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, WM_ACTIVATE, row.WParam, 0));
         EXPECT_EQ(row.ActiveAfter ? ClockWindow : HWND(0), ActiveDialog);
-        EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+        EXPECT_EQ(0u, RecordedCalls.size()) << DumpRecordedCalls();
     }
 }
 
@@ -579,24 +587,24 @@ TEST(Activation, ActiveDialogAfterRealActivationAndDeactivation)
     SetForegroundWindow(ClockWindow);
     EXPECT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline));
     EXPECT_EQ(ClockWindow, ActiveDialog);
-    EXPECT_EQ(0, CountRecorded(WM_ACTIVATE)) << DumpRecorded();
+    EXPECT_EQ(0, CountRecordedCalls(WM_ACTIVATE)) << DumpRecordedCalls();
 }
 
 // ---- Close -----------------------------------------------------------------------------
 
 // Closing: the handler sees the command, then WM_CLOSE (which clears RunFlag), and the
 // window's destruction only after it.
-const ExpectedCall SystemCloseCalls[] = {
-    {TokenClock, WM_SYSCOMMAND, RunFlagWas1, 0, 0},
-    {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
-    {TokenClock, WM_WINDOWPOSCHANGING, Optional | RunFlagWas0, 0, 0},
-    {TokenClock, WM_WINDOWPOSCHANGED, Optional | RunFlagWas0, 0, 0},
-    {TokenClock, WM_NCACTIVATE, Optional | CheckWParam | RunFlagWas0, FALSE, 0},
-    {TokenClock, WM_ACTIVATEAPP, Optional | RunFlagWas0, 0, 0},
-    {TokenClock, WM_KILLFOCUS, Optional | RunFlagWas0, 0, 0},
-    {TokenClock, WM_DESTROY, RunFlagWas0, 0, 0},
-    {TokenClock, WM_NCDESTROY, RunFlagWas0, 0, 0},
-    {0, 0, 0, 0, 0},
+const Call SystemCloseCalls[] = {
+    Called(WM_SYSCOMMAND).To(TokenClock).When(RunFlagWas1),
+    Called(WM_CLOSE).To(TokenClock).WithParams(0, 0).When(RunFlagWas1),
+    Called(WM_WINDOWPOSCHANGING).To(TokenClock).When(RunFlagWas0).Optional(),
+    Called(WM_WINDOWPOSCHANGED).To(TokenClock).When(RunFlagWas0).Optional(),
+    Called(WM_NCACTIVATE).To(TokenClock).WithFirst(FALSE).When(RunFlagWas0).Optional(),
+    Called(WM_ACTIVATEAPP).To(TokenClock).When(RunFlagWas0).Optional(),
+    Called(WM_KILLFOCUS).To(TokenClock).When(RunFlagWas0).Optional(),
+    Called(WM_DESTROY).To(TokenClock).When(RunFlagWas0),
+    Called(WM_NCDESTROY).To(TokenClock).When(RunFlagWas0),
+    {},
 };
 
 struct CloseCase {
@@ -634,7 +642,7 @@ TEST(Close, SystemCommandCloseClearsRunFlagBeforeDestroying)
         PostMessageA(oldWindow, WM_SYSCOMMAND, row.Command, 0);
         EXPECT_EQ(0, PumpStep(10)) << "the step that handles the close returns OpenDialogCount 0";
         ExpectClosedAndGone(oldWindow);
-        EXPECT_EQ(CompareSequence(SystemCloseCalls, row.Name), "");
+        EXPECT_TRUE(CallsAre(SystemCloseCalls, row.Name));
     }
 }
 
@@ -648,18 +656,18 @@ TEST(Close, AltF4ClosesThroughTheSystemCommand)
     EXPECT_TRUE(StepUntil(ClockWindowIsGone, HungDeadline));
     ExpectClosedAndGone(oldWindow);
     int32_t closes = 0;
-    for (int32_t index = 0; index < RecordedCount; index++)
-        if (Recorded[index].Message == WM_SYSCOMMAND && (Recorded[index].WParam & 0xFFF0) == SC_CLOSE)
+    for (const Call& call : RecordedCalls)
+        if (call.Kind == WM_SYSCOMMAND && (call.First & 0xFFF0) == SC_CLOSE)
             closes++;
-    EXPECT_EQ(1, closes) << DumpRecorded();
+    EXPECT_EQ(1, closes) << DumpRecordedCalls();
 }
 
 // A WM_CLOSE that does not come through the system command: the handler returns 0, so the default
 // dialog processing runs and answers it by posting WM_COMMAND IDCANCEL, which nothing acts on.
-const ExpectedCall OutsideCloseCalls[] = {
-    {TokenClock, WM_CLOSE, CheckParams | RunFlagWas1, 0, 0},
-    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas0, IDCANCEL, 0},
-    {0, 0, 0, 0, 0},
+const Call OutsideCloseCalls[] = {
+    Called(WM_CLOSE).To(TokenClock).WithParams(0, 0).When(RunFlagWas1),
+    Called(WM_COMMAND).To(TokenClock).WithParams(IDCANCEL, 0).When(RunFlagWas0),
+    {},
 };
 
 DWORD WINAPI SendCloseFromAnotherThread(void* window)
@@ -699,7 +707,7 @@ TEST(Close, WmCloseFromElsewhereClearsRunFlagAndLeavesTheWindow)
         EXPECT_TRUE(IsWindowVisible(window));
         EXPECT_EQ(1, OpenDialogCount);
         EXPECT_EQ(43, WindowRecordCount());
-        EXPECT_EQ(CompareSequence(OutsideCloseCalls, sent ? "sent WM_CLOSE" : "posted WM_CLOSE"), "");
+        EXPECT_TRUE(CallsAre(OutsideCloseCalls, sent ? "sent WM_CLOSE" : "posted WM_CLOSE"));
     }
 }
 
@@ -769,21 +777,21 @@ TEST(Close, ForeignNcDestroyKeepsTheRecordsAndTheClose)
 struct DialogKeyCase {
     const char* Name;
     WPARAM Key;
-    const ExpectedCall* Calls;
+    const Call* Calls;
 };
 
 // IsDialogMessageA turns Escape into IDCANCEL; Enter asks for the default button first
 // (DM_GETDEFID, answered by the default processing) and then sends IDOK.
-const ExpectedCall EscapeCalls[] = {
-    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
-    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas1, IDCANCEL, 0},
-    {0, 0, 0, 0, 0},
+const Call EscapeCalls[] = {
+    Called(WM_GETDLGCODE).To(TokenClock).Optional(),
+    Called(WM_COMMAND).To(TokenClock).WithParams(IDCANCEL, 0).When(RunFlagWas1),
+    {},
 };
-const ExpectedCall EnterCalls[] = {
-    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
-    {TokenClock, DM_GETDEFID, Optional, 0, 0},
-    {TokenClock, WM_COMMAND, CheckParams | RunFlagWas1, IDOK, 0},
-    {0, 0, 0, 0, 0},
+const Call EnterCalls[] = {
+    Called(WM_GETDLGCODE).To(TokenClock).Optional(),
+    Called(DM_GETDEFID).To(TokenClock).Optional(),
+    Called(WM_COMMAND).To(TokenClock).WithParams(IDOK, 0).When(RunFlagWas1),
+    {},
 };
 
 const DialogKeyCase DialogKeyCases[] = {
@@ -803,12 +811,12 @@ TEST(DialogKeys, EscapeAndEnterChangeNothing)
         UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
         PostMessageA(target, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
         PumpStep(10);
-        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
-        ClearRecorded();
+        EXPECT_TRUE(CallsAre(row.Calls, row.Name));
+        ClearCalls();
         PostMessageA(target, WM_KEYUP, row.Key, static_cast<LPARAM>(1 | (scan << 16) | 0xC0000000u));
         PumpStep(10);
         PumpFor(50);
-        EXPECT_EQ(0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+        EXPECT_EQ(0, CountRecordedCalls(WM_COMMAND)) << DumpRecordedCalls();
         EXPECT_TRUE(IsWindow(window));
         EXPECT_TRUE(IsWindowVisible(window));
         EXPECT_EQ(1, RunFlag);
@@ -836,11 +844,11 @@ void ReactivateClockWindow()
 }
 
 // The handler's part is seen at WM_NCACTIVATE: the focus before and after the handler ran.
-const RecordedCall* FindActivation(WPARAM active)
+const HandlerFocus* FindActivation(WPARAM active)
 {
-    for (int32_t index = 0; index < RecordedCount; index++)
-        if (Recorded[index].Message == WM_NCACTIVATE && (Recorded[index].WParam != 0) == (active != 0))
-            return &Recorded[index];
+    for (size_t index = 0; index < RecordedCalls.size(); index++)
+        if (RecordedCalls[index].Kind == WM_NCACTIVATE && (RecordedCalls[index].First != 0) == (active != 0))
+            return &RecordedFocus[index];
     return 0;
 }
 
@@ -858,16 +866,16 @@ TEST(Focus, BarFocusComesBackAfterReactivation)
     EXPECT_EQ(bar, SavedFocus);
     EXPECT_EQ(0, ActiveDialog);
     EXPECT_NE(bar, GetFocus());
-    ClearRecorded();
+    ClearCalls();
 
     ReactivateClockWindow();
     EXPECT_EQ(bar, GetFocus());
     EXPECT_EQ(0, SavedFocus);
     EXPECT_EQ(ClockWindow, ActiveDialog);
-    const RecordedCall* activation = FindActivation(TRUE);
-    ASSERT_TRUE(activation != 0) << DumpRecorded();
-    EXPECT_NE(bar, activation->FocusBefore);
-    EXPECT_EQ(bar, activation->FocusAfter) << "the handler gives the focus back on WM_NCACTIVATE";
+    const HandlerFocus* activation = FindActivation(TRUE);
+    ASSERT_TRUE(activation != 0) << DumpRecordedCalls();
+    EXPECT_NE(bar, activation->Before);
+    EXPECT_EQ(bar, activation->After) << "the handler gives the focus back on WM_NCACTIVATE";
 }
 
 TEST(Focus, NoFocusAtDeactivationSetsNoneOnReactivation)
@@ -882,13 +890,13 @@ TEST(Focus, NoFocusAtDeactivationSetsNoneOnReactivation)
     DeactivateClockWindow();
     EXPECT_EQ(0, SavedFocus);
     EXPECT_EQ(0, ActiveDialog);
-    ClearRecorded();
+    ClearCalls();
 
     ReactivateClockWindow();
     EXPECT_EQ(0, SavedFocus);
-    const RecordedCall* activation = FindActivation(TRUE);
-    ASSERT_TRUE(activation != 0) << DumpRecorded();
-    EXPECT_EQ(activation->FocusBefore, activation->FocusAfter) << "the handler must call no SetFocus";
+    const HandlerFocus* activation = FindActivation(TRUE);
+    ASSERT_TRUE(activation != 0) << DumpRecordedCalls();
+    EXPECT_EQ(activation->Before, activation->After) << "the handler must call no SetFocus";
     // Where the focus ends up is the platform's choice: its default dialog processing hands the
     // focus that the dialog itself receives on to the first bar (1011 under Wine 8 and Wine 10).
 }
@@ -919,17 +927,17 @@ TEST(CreationFailure, BuildWithoutAWindowShowsNothing)
 }
 
 // Every step runs with window 0, and the handler hears its two start calls with window 0.
-const ExpectedCall BuildCallsWithoutWindow[] = {
-    {0, CallCreateDialogWindow, CheckParams | CheckText, ClockStyle, ClockExStyle, 0, 0, 0, 0, 0, "Quorvale"},
-    {0, CallAddSegmentBars, 0, 0, 0},
-    {0, CallGetModuleHandleA, CheckLParam, 0, 0},
-    {0, CallLoadIconA, CheckWParam | CheckText, TokenModule, 0, 0, 0, 0, 0, 0, "0L"},
-    {0, WM_SETICON, CheckParams, ICON_BIG, TokenIcon},
-    {0, CallInitSegmentBars, 0, 0, 0},
-    {0, CallShowModeless, CheckWParam | RunFlagWas1, ClockHandler, 0},
-    {0, WM_INITDIALOG, CheckParams, 0, 0},
-    {0, WM_SIZE, CheckParams, SIZE_RESTORED, 0},
-    {0, 0, 0, 0, 0},
+const Call BuildCallsWithoutWindow[] = {
+    Called(CallCreateDialogWindow).WithParams(ClockStyle, ClockExStyle).WithText("Quorvale"),
+    Called(CallAddSegmentBars),
+    Called(CallGetModuleHandleA).WithSecond(0),
+    Called(CallLoadIconA).WithFirst(TokenModule).WithText("0L"),
+    Called(WM_SETICON).WithParams(ICON_BIG, TokenIcon),
+    Called(CallInitSegmentBars),
+    Called(CallShowModeless).WithFirst(ClockHandler).When(RunFlagWas1),
+    Called(WM_INITDIALOG).WithParams(0, 0),
+    Called(WM_SIZE).WithParams(SIZE_RESTORED, 0),
+    {},
 };
 
 TEST(CreationFailure, EveryStepRunsWithWindowZero)
@@ -941,7 +949,7 @@ TEST(CreationFailure, EveryStepRunsWithWindowZero)
     StopCallRecording();
     AllowDialogCreation();
     EXPECT_EQ(0, ClockWindow);
-    EXPECT_EQ(CompareSequence(BuildCallsWithoutWindow, "build without a window"), "");
+    EXPECT_TRUE(CallsAre(BuildCallsWithoutWindow, "build without a window"));
 }
 
 TEST(CreationFailure, ClockMainReturns255)

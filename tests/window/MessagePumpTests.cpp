@@ -9,71 +9,69 @@
 
 namespace {
 
-// A step that must not sleep is given a sleep time that no load comes near, so that "did not
-// sleep" lies far below it; a step that must sleep once is given a long one, so that "once"
-// lies far from "not at all" and from "twice" however late the thread wakes.
-enum {
-    NoSleepTime = 20000,   // must not be slept
-    NoSleepLimit = 10000,
-    SleepTime = 2000,   // must be slept once
-    ShortestSleep = 1900,
-    LongestSleep = 2 * SleepTime,
-};
+// Each step is recorded as the calls it makes (CallRecorder.cpp): IsDialogMessageA, or
+// TranslateMessage and DispatchMessageA, or Sleep with its argument, and the handler's calls
+// of the message handed on. A sleep time that the program never uses shows that the step passes
+// on its own argument.
+enum { StepSleep = 37 };
 
-double TimedPumpStep(int32_t milliseconds, int32_t* result)
+int32_t RecordedPumpStep(int32_t milliseconds)
 {
-    LARGE_INTEGER start = ReadCounter();
-    *result = PumpStep(milliseconds);
-    return MillisecondsSince(start);
+    ClearCalls();
+    StartCallRecording();
+    int32_t result = PumpStep(milliseconds);
+    StopCallRecording();
+    return result;
 }
+
+const Call SleptOnce[] = {
+    Called(CallSleep).WithParams(StepSleep, 0),
+    {},
+};
 
 TEST(Pump, EmptyQueueSleepsOnceAndReturnsTheDialogCount)
 {
     ResetWindowLayer();
     BuildActiveClockWindow();
-    int32_t result = -1;
-    double elapsed = TimedPumpStep(SleepTime, &result);
-    EXPECT_EQ(1, result);
-    EXPECT_GE(elapsed, ShortestSleep);
-    EXPECT_LT(elapsed, LongestSleep) << "one sleep, not two";
-    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+    EXPECT_EQ(1, RecordedPumpStep(StepSleep));
+    EXPECT_TRUE(CallsAre(SleptOnce, "an empty queue", EveryCall));
 }
 
 TEST(Pump, EmptyQueueWithoutWindowReturns0)
 {
     ResetWindowLayer();
     FlushMessages(50);
-    int32_t result = -1;
-    double elapsed = TimedPumpStep(SleepTime, &result);
-    EXPECT_EQ(0, result);
-    EXPECT_GE(elapsed, ShortestSleep);
-    EXPECT_LT(elapsed, LongestSleep);
+    EXPECT_EQ(0, RecordedPumpStep(StepSleep));
+    EXPECT_TRUE(CallsAre(SleptOnce, "an empty queue without a window", EveryCall));
 }
 
 const UINT QueuedMessages[] = {WM_APP + 1, WM_APP + 2, WM_APP + 3};
 
-void ExpectOneMessagePerCall()
+// One call per message and no sleep: offered to the dialog, which hands it to the window, or
+// translated and dispatched; then a call that finds the queue empty.
+void ExpectOneMessagePerCall(int32_t throughTheDialog)
 {
     for (UINT message : QueuedMessages)
         PostMessageA(ClockWindow, message, message - WM_APP, 0);
-    int32_t call = 0;
     for (UINT message : QueuedMessages) {
-        SCOPED_TRACE(testing::Message() << "call " << call + 1);
-        int32_t result = -1;
-        double elapsed = TimedPumpStep(NoSleepTime, &result);
-        EXPECT_EQ(1, result);
-        ASSERT_LT(elapsed, NoSleepLimit) << "a call that handles a message does not sleep";
-        ASSERT_EQ(1, RecordedCount) << "one message per call\n" << DumpRecorded();
-        EXPECT_EQ(message, Recorded[0].Message);
-        EXPECT_EQ(static_cast<WPARAM>(message - WM_APP), Recorded[0].WParam);
-        ClearRecorded();
-        call++;
+        SCOPED_TRACE(testing::Message() << "message WM_APP+" << message - WM_APP);
+        WPARAM wParam = message - WM_APP;
+        const Call offered[] = {
+            Called(CallIsDialogMessageA).To(TokenClock).WithParams(message, static_cast<intptr_t>(wParam)),
+            Called(message).To(TokenClock).WithParams(wParam, 0),
+            {},
+        };
+        const Call dispatched[] = {
+            Called(CallTranslateMessage).To(TokenClock).WithParams(message, static_cast<intptr_t>(wParam)),
+            Called(CallDispatchMessageA).To(TokenClock).WithParams(message, static_cast<intptr_t>(wParam)),
+            Called(message).To(TokenClock).WithParams(wParam, 0),
+            {},
+        };
+        EXPECT_EQ(1, RecordedPumpStep(StepSleep));
+        ASSERT_TRUE(CallsAre(throughTheDialog ? offered : dispatched, "one message per call", EveryCall));
     }
-    int32_t result = -1;
-    double elapsed = TimedPumpStep(SleepTime, &result);
-    EXPECT_EQ(1, result);
-    EXPECT_GE(elapsed, ShortestSleep) << "the fourth call finds the queue empty";
-    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
+    EXPECT_EQ(1, RecordedPumpStep(StepSleep));
+    EXPECT_TRUE(CallsAre(SleptOnce, "the fourth call finds the queue empty", EveryCall));
 }
 
 // Through IsDialogMessageA while the clock window is active, directly dispatched while no
@@ -86,57 +84,71 @@ TEST(Pump, ThreeQueuedMessagesTakeThreeCallsWithoutSleep)
         BuildActiveClockWindow();
         if (!active)
             ActiveDialog = 0;
-        ExpectOneMessagePerCall();
+        ExpectOneMessagePerCall(active);
     }
 }
+
+// WM_QUIT has no window: the dialog does not take it, and its dispatch reaches no window.
+const Call QuitTaken[] = {
+    Called(CallIsDialogMessageA).To(TokenClock).WithParams(WM_QUIT, 3),
+    Called(CallTranslateMessage).WithParams(WM_QUIT, 3),
+    Called(CallDispatchMessageA).WithParams(WM_QUIT, 3),
+    {},
+};
 
 TEST(Pump, QuitIsRemovedAndChangesNothing)
 {
     ResetWindowLayer();
     BuildActiveClockWindow();
     PostQuitMessage(3);
-    int32_t result = -1;
-    double elapsed = TimedPumpStep(NoSleepTime, &result);
-    EXPECT_EQ(1, result);
-    EXPECT_LT(elapsed, NoSleepLimit) << "WM_QUIT is taken like any other message";
+    EXPECT_EQ(1, RecordedPumpStep(StepSleep));
+    EXPECT_TRUE(CallsAre(QuitTaken, "WM_QUIT is taken like any other message", EveryCall));
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "WM_QUIT must be removed";
     EXPECT_EQ(1, RunFlag);
     EXPECT_TRUE(IsWindow(ClockWindow));
     EXPECT_TRUE(IsWindowVisible(ClockWindow));
     EXPECT_EQ(1, OpenDialogCount);
-    EXPECT_EQ(0, RecordedCount) << DumpRecorded();
-    elapsed = TimedPumpStep(SleepTime, &result);
-    EXPECT_GE(elapsed, ShortestSleep);
+    EXPECT_EQ(1, RecordedPumpStep(StepSleep));
+    EXPECT_TRUE(CallsAre(SleptOnce, "the next call finds the queue empty", EveryCall));
 }
 
 struct RoutingCase {
     const char* Name;
     int32_t ActiveDialogKind;   // 1 ClockWindow, 0 none, 2 a window that no longer exists
     WPARAM Key;
-    const ExpectedCall* Calls;
+    const Call* Calls;
 };
 
-// Offered to the dialog, Escape becomes IDCANCEL. Dispatched directly, a key reaches the window
-// as WM_KEYDOWN and, through TranslateMessage before the dispatch, as the WM_CHAR that the next
-// step takes. Wine 8's IsDialogMessageA returns 0 for a destroyed window before it does anything
-// else (a WH_MSGFILTER hook saw no MSGF_DIALOGBOX call for it, and one for the live dialog), so
-// only the recorded call shows whether the step offered the message to a dialog that is gone.
-const ExpectedCall EscapeThroughTheDialog[] = {
-    {TokenClock, CallIsDialogMessageA, CheckParams, WM_KEYDOWN, VK_ESCAPE},
-    {TokenClock, WM_GETDLGCODE, Optional, 0, 0},
-    {TokenClock, WM_COMMAND, CheckParams, IDCANCEL, 0},
-    {0, 0, 0, 0, 0},
+// Two steps each. Offered to the dialog, Escape becomes IDCANCEL, and the second step finds the
+// queue empty. Dispatched directly, a key reaches the window as WM_KEYDOWN and, through
+// TranslateMessage before the dispatch, as the WM_CHAR that the second step takes. Wine 8's IsDialogMessageA returns 0
+// for a destroyed window before it does anything else (a WH_MSGFILTER hook saw no MSGF_DIALOGBOX call for it, and one
+// for the live dialog), so only the recorded call shows whether the step offered the message to a dialog that is gone.
+const Call EscapeThroughTheDialog[] = {
+    Called(CallIsDialogMessageA).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(WM_GETDLGCODE).To(TokenClock).Optional(),
+    Called(WM_COMMAND).To(TokenClock).WithParams(IDCANCEL, 0),
+    Called(CallSleep).WithParams(StepSleep, 0),
+    {},
 };
-const ExpectedCall EscapeDispatched[] = {
-    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, VK_ESCAPE, 0x00010001},
-    {TokenClock, WM_CHAR, CheckWParam, 0x1B, 0},
-    {0, 0, 0, 0, 0},
+const Call EscapeDispatched[] = {
+    Called(CallTranslateMessage).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(CallDispatchMessageA).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(WM_KEYDOWN).To(TokenClock).WithParams(VK_ESCAPE, 0x00010001).When(CharQueued),
+    Called(CallTranslateMessage).To(TokenClock).WithParams(WM_CHAR, 0x1B),
+    Called(CallDispatchMessageA).To(TokenClock).WithParams(WM_CHAR, 0x1B),
+    Called(WM_CHAR).To(TokenClock).WithFirst(0x1B),
+    {},
 };
-const ExpectedCall LetterDispatched[] = {
-    {TokenClock, WM_KEYDOWN, CheckParams | CharQueued, 'A', 0x001E0001},
-    {TokenClock, WM_CHAR, CheckWParam, 'a', 0},
-    {0, 0, 0, 0, 0},
+const Call LetterDispatched[] = {
+    Called(CallTranslateMessage).To(TokenClock).WithParams(WM_KEYDOWN, 'A'),
+    Called(CallDispatchMessageA).To(TokenClock).WithParams(WM_KEYDOWN, 'A'),
+    Called(WM_KEYDOWN).To(TokenClock).WithParams('A', 0x001E0001).When(CharQueued),
+    Called(CallTranslateMessage).To(TokenClock).WithParams(WM_CHAR, 'a'),
+    Called(CallDispatchMessageA).To(TokenClock).WithParams(WM_CHAR, 'a'),
+    Called(WM_CHAR).To(TokenClock).WithFirst('a'),
+    {},
 };
 
 const RoutingCase RoutingCases[] = {
@@ -158,11 +170,12 @@ TEST(Pump, KeyRoutedByTheActiveDialog)
         ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : HWND(0);
         UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
         PostMessageA(ClockWindow, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
+        ClearCalls();
         StartCallRecording();
-        PumpStep(10);
-        PumpStep(10);   // whatever the first step left in the queue
+        PumpStep(StepSleep);
+        PumpStep(StepSleep);   // whatever the first step left in the queue
         StopCallRecording();
-        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
+        EXPECT_TRUE(CallsAre(row.Calls, row.Name));
         EXPECT_EQ(1, RunFlag);
         EXPECT_TRUE(IsWindow(ClockWindow));
     }
@@ -181,6 +194,20 @@ DWORD WINAPI SendActivation(void* window)
     return 0;
 }
 
+// The key taken in the step during whose PeekMessageA the activation came, then the next one.
+const Call KeyRoutedAsBeforeThePeek[] = {
+    Called(CallTranslateMessage).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(CallDispatchMessageA).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(WM_KEYDOWN).To(TokenClock).WithParams(VK_ESCAPE, 0x00010001),
+    {},
+};
+const Call KeyRoutedByTheNewActivation[] = {
+    Called(CallIsDialogMessageA).To(TokenClock).WithParams(WM_KEYDOWN, VK_ESCAPE),
+    Called(WM_GETDLGCODE).To(TokenClock).Optional(),
+    Called(WM_COMMAND).To(TokenClock).WithParams(IDCANCEL, 0),
+    {},
+};
+
 // An activation sent from another thread arrives inside PeekMessageA; the message removed
 // in that call still goes by the routing taken before it.
 TEST(Pump, ActivationDuringThePeekRoutesFromTheNextCall)
@@ -192,18 +219,16 @@ TEST(Pump, ActivationDuringThePeekRoutesFromTheNextCall)
     HANDLE thread = CreateThread(NULL, 0, SendActivation, ClockWindow, 0, NULL);
     ASSERT_TRUE(thread != 0);
     EXPECT_TRUE(WaitUntil(SendIsWaiting, HungDeadline)) << "the other thread's message did not come";
-    PumpStep(10);
+    RecordedPumpStep(StepSleep);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, HungDeadline));
     CloseHandle(thread);
     EXPECT_EQ(ClockWindow, ActiveDialog);
-    EXPECT_EQ(1, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
-    EXPECT_EQ(0, CountRecorded(WM_COMMAND)) << DumpRecorded();
+    EXPECT_TRUE(CallsAre(KeyRoutedAsBeforeThePeek, "the step of the activation"));
     FlushMessages(20);   // the WM_CHAR that TranslateMessage made of the directly dispatched key
     ASSERT_EQ(ClockWindow, ActiveDialog);
     PostMessageA(ClockWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    PumpStep(10);
-    EXPECT_EQ(1, CountRecorded(WM_COMMAND)) << DumpRecorded();
-    EXPECT_EQ(0, CountRecorded(WM_KEYDOWN)) << DumpRecorded();
+    RecordedPumpStep(StepSleep);
+    EXPECT_TRUE(CallsAre(KeyRoutedByTheNewActivation, "the next step"));
 }
 
 }   // namespace

@@ -248,19 +248,21 @@ const FreshBarCase FreshBarCases[] = {
 
 // Creation as the bar sees it: the platform's own creation messages, then our font and
 // the creation scroll state, both asking for a redraw.
-const ExpectedCall FreshBarMessages[] = {
-    {TokenBar | 2001, WM_GETMINMAXINFO, Optional, 0, 0},
-    {TokenBar | 2001, WM_NCCREATE, 0, 0, 0},
-    {TokenBar | 2001, WM_NCCALCSIZE, Optional, 0, 0},
-    {TokenBar | 2001, WM_CREATE, 0, 0, 0},
-    {TokenBar | 2001, WM_SIZE, Optional, 0, 0},
-    {TokenBar | 2001, WM_MOVE, Optional, 0, 0},
-    {TokenClock, WM_PARENTNOTIFY, Optional, 0, 0},
-    {TokenBar | 2001, WM_SHOWWINDOW, Optional, 0, 0},
-    {TokenBar | 2001, WM_SETFONT, CheckLParam, 0, TRUE},
-    {TokenBar | 2001, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10,
-     0},
-    {0, 0, 0, 0, 0},
+const Call FreshBarMessages[] = {
+    Called(WM_GETMINMAXINFO).To(TokenBar | 2001).Optional(),
+    Called(WM_NCCREATE).To(TokenBar | 2001),
+    Called(WM_NCCALCSIZE).To(TokenBar | 2001).Optional(),
+    Called(WM_CREATE).To(TokenBar | 2001),
+    Called(WM_SIZE).To(TokenBar | 2001).Optional(),
+    Called(WM_MOVE).To(TokenBar | 2001).Optional(),
+    Called(WM_PARENTNOTIFY).To(TokenClock).Optional(),
+    Called(WM_SHOWWINDOW).To(TokenBar | 2001).Optional(),
+    Called(WM_SETFONT).To(TokenBar | 2001).WithSecond(TRUE),
+    Called(SBM_SETSCROLLINFO)
+        .To(TokenBar | 2001)
+        .WithFirst(TRUE)
+        .WithText("RANGE|PAGE|POS min=0 max=100 page=10 pos=0"),
+    {},
 };
 
 // A size in dialog units at (30, 30) of the given kind in this dialog: square in pixels, or
@@ -303,10 +305,10 @@ TEST(FreshBar, CreationStateAndStyle)
         StopSendHook();
         HWND bar = GetDlgItem(dialog, 2001);
         ASSERT_TRUE(bar != 0);
-        EXPECT_EQ(CompareSequence(FreshBarMessages, row.Name), "");
-        for (int32_t index = 0; index < RecordedCount; index++) {
-            if (Recorded[index].Message == WM_SETFONT) {
-                EXPECT_EQ(SendMessageA(dialog, WM_GETFONT, 0, 0), static_cast<LRESULT>(Recorded[index].WParam))
+        EXPECT_TRUE(CallsAre(FreshBarMessages, row.Name));
+        for (const Call& call : RecordedCalls) {
+            if (call.Kind == WM_SETFONT) {
+                EXPECT_EQ(SendMessageA(dialog, WM_GETFONT, 0, 0), static_cast<LRESULT>(call.First))
                     << "the bar gets the dialog's font";
             }
         }
@@ -404,28 +406,14 @@ struct RequestCase {
     int32_t Operation;   // 1 range, 2 page, 3 position
     int32_t Id;
     int32_t First, Second;
-    ExpectedCall Message;
+    Call Message;
 };
 
 const RequestCase RequestCases[] = {
-    {"range",
-     1,
-     1034,
-     0,
-     10,
-     {TokenBar | 1034, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_RANGE, 0, 10, 0, 0}},
-    {"page",
-     2,
-     1011,
-     5,
-     0,
-     {TokenBar | 1011, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_PAGE, 0, 0, 5, 0}},
-    {"position",
-     3,
-     1067,
-     3,
-     0,
-     {TokenBar | 1067, SBM_SETSCROLLINFO, CheckWParam | CheckInfo, TRUE, 0, SIF_POS, 0, 0, 0, 3}},
+    {"range", 1, 1034, 0, 10,
+     Called(SBM_SETSCROLLINFO).To(TokenBar | 1034).WithFirst(TRUE).WithText("RANGE min=0 max=10")},
+    {"page", 2, 1011, 5, 0, Called(SBM_SETSCROLLINFO).To(TokenBar | 1011).WithFirst(TRUE).WithText("PAGE page=5")},
+    {"position", 3, 1067, 3, 0, Called(SBM_SETSCROLLINFO).To(TokenBar | 1067).WithFirst(TRUE).WithText("POS pos=3")},
 };
 
 void IssueRequest(int32_t operation, int32_t id, int32_t first, int32_t second)
@@ -444,17 +432,17 @@ TEST(BarRequests, OneRedrawingScrollRequestEach)
     BuildClock();
     for (const RequestCase& row : RequestCases) {
         SCOPED_TRACE(row.Name);
-        ClearRecorded();
+        ClearCalls();
         StartSendHook();
         IssueRequest(row.Operation, row.Id, row.First, row.Second);
         StopSendHook();
         // The bar redraws before the request returns: painting, it asks its parent for colours.
-        const ExpectedCall expected[] = {
+        const Call expected[] = {
             row.Message,
-            {TokenClock, WM_CTLCOLORSCROLLBAR, CheckLParam, 0, static_cast<intptr_t>(TokenBar | row.Id)},
-            {0, 0, 0, 0, 0},
+            Called(WM_CTLCOLORSCROLLBAR).To(TokenClock).WithSecond(static_cast<intptr_t>(TokenBar | row.Id)),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        EXPECT_TRUE(CallsAre(expected, row.Name));
     }
 }
 
@@ -465,7 +453,7 @@ TEST(BarRequests, IdentifiersOfNoBarChangeNothing)
     SCROLLINFO before[42];
     for (int32_t index = 0; index < 42; index++)
         before[index] = ReadScrollInfo(GetDlgItem(ClockWindow, BarPlaces[index].Id));
-    ClearRecorded();
+    ClearCalls();
     StartSendHook();
     for (int32_t id : MissingIds) {
         SetBarRange(id, 0, 50);
@@ -473,7 +461,7 @@ TEST(BarRequests, IdentifiersOfNoBarChangeNothing)
         SetBarPos(id, 2);
     }
     StopSendHook();
-    EXPECT_EQ(0, CountRecorded(SBM_SETSCROLLINFO)) << DumpRecorded();
+    EXPECT_EQ(0, CountRecordedCalls(SBM_SETSCROLLINFO)) << DumpRecordedCalls();
     for (int32_t index = 0; index < 42; index++) {
         SCROLLINFO after = ReadScrollInfo(GetDlgItem(ClockWindow, BarPlaces[index].Id));
         EXPECT_EQ(0, std::memcmp(&before[index], &after, sizeof after))
@@ -571,12 +559,12 @@ TEST(BarNotifications, ReachTheHandlerAndMoveNoThumb)
         EXPECT_EQ(0, SendMessageA(ClockWindow, row.Message, row.Code, reinterpret_cast<LPARAM>(bar)));
         EXPECT_EQ(0, LayerDialogProc(ClockWindow, row.Message, row.Code, reinterpret_cast<LPARAM>(bar)))
             << "not handled, so that the default dialog processing runs";
-        const ExpectedCall expected[] = {
-            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
-            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(row.Message).To(TokenClock).WithParams(row.Code, static_cast<intptr_t>(TokenBar | row.Id)),
+            Called(row.Message).To(TokenClock).WithParams(row.Code, static_cast<intptr_t>(TokenBar | row.Id)),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        EXPECT_TRUE(CallsAre(expected, row.Name));
         ExpectScrollInfoUnchanged(before);
     }
 }
@@ -595,14 +583,14 @@ TEST(BarNotifications, ColourRequestsAreLeftToTheSystem)
     HDC context = GetDC(bar);
     for (UINT message : ColourMessages) {
         SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << message);
-        ClearRecorded();
+        ClearCalls();
         EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, message, reinterpret_cast<WPARAM>(context),
                                          reinterpret_cast<LPARAM>(bar)));
-        const ExpectedCall expected[] = {
-            {TokenClock, message, CheckLParam, 0, static_cast<intptr_t>(TokenBar | 1034)},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(message).To(TokenClock).WithSecond(static_cast<intptr_t>(TokenBar | 1034)),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, "colour request"), "");
+        EXPECT_TRUE(CallsAre(expected, "colour request"));
     }
     ReleaseDC(bar, context);
 }
@@ -625,13 +613,13 @@ TEST(BarNotifications, ABarsOwnHandlerTakesItsNotification)
     record->Handler = ControlHandler;
     for (UINT message : {WM_VSCROLL, WM_HSCROLL}) {
         SCOPED_TRACE(message == WM_VSCROLL ? "WM_VSCROLL" : "WM_HSCROLL");
-        ClearRecorded();
+        ClearCalls();
         EXPECT_EQ(TRUE, LayerDialogProc(ClockWindow, message, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar)));
-        const ExpectedCall expected[] = {
-            {TokenBar | 1016, message, CheckParams, SB_LINEDOWN, static_cast<intptr_t>(TokenBar | 1016)},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(message).To(TokenBar | 1016).WithParams(SB_LINEDOWN, static_cast<intptr_t>(TokenBar | 1016)),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, "a bar with its own handler"), "");
+        EXPECT_TRUE(CallsAre(expected, "a bar with its own handler"));
     }
     record->Handler = 0;
 }
@@ -667,12 +655,15 @@ TEST(BarNotifications, KeysOnAFocusedBarMoveNoThumb)
         FlushMessages(10);
         SendMessageA(bar, WM_KEYDOWN, row.Key, 0x00000001);
         SendMessageA(bar, WM_KEYUP, row.Key, static_cast<LPARAM>(0xC0000001u));
-        const ExpectedCall expected[] = {
-            {TokenClock, row.Message, CheckParams, row.Code, static_cast<intptr_t>(TokenBar | row.Id)},
-            {TokenClock, row.Message, Optional | CheckParams, SB_ENDSCROLL, static_cast<intptr_t>(TokenBar | row.Id)},
-            {0, 0, 0, 0, 0},
+        const Call expected[] = {
+            Called(row.Message).To(TokenClock).WithParams(row.Code, static_cast<intptr_t>(TokenBar | row.Id)),
+            Called(row.Message)
+                .To(TokenClock)
+                .WithParams(SB_ENDSCROLL, static_cast<intptr_t>(TokenBar | row.Id))
+                .Optional(),
+            {},
         };
-        EXPECT_EQ(CompareSequence(expected, row.Name), "");
+        EXPECT_TRUE(CallsAre(expected, row.Name));
         ExpectScrollInfoUnchanged(before);
     }
 }
@@ -681,7 +672,7 @@ struct ClickCase {
     const char* Name;
     int32_t Id;
     int32_t Part;   // 1 far arrow, 2 track beyond the thumb, 3 thumb dragged along the track
-    const ExpectedCall* Calls;
+    const Call* Calls;
 };
 
 enum : intptr_t {
@@ -691,28 +682,28 @@ enum : intptr_t {
     Bar1034 = TokenBar | 1034
 };
 
-const ExpectedCall VerticalArrowCalls[] = {
-    {TokenClock, WM_VSCROLL, CheckParams, SB_LINEDOWN, Bar1011},
-    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1011},
-    {0, 0, 0, 0, 0},
+const Call VerticalArrowCalls[] = {
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_LINEDOWN, Bar1011),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1011),
+    {},
 };
-const ExpectedCall VerticalTrackCalls[] = {
-    {TokenClock, WM_VSCROLL, CheckParams, SB_PAGEDOWN, Bar1012},
-    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1012},
-    {0, 0, 0, 0, 0},
+const Call VerticalTrackCalls[] = {
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_PAGEDOWN, Bar1012),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1012),
+    {},
 };
 // The thumb positions in the high word depend on the track's length in pixels.
-const ExpectedCall VerticalThumbCalls[] = {
-    {TokenClock, WM_VSCROLL, CheckCode | CheckLParam, SB_THUMBTRACK, Bar1016},
-    {TokenClock, WM_VSCROLL, Optional | CheckCode | CheckLParam, SB_THUMBTRACK, Bar1016},
-    {TokenClock, WM_VSCROLL, CheckCode | CheckLParam, SB_THUMBPOSITION, Bar1016},
-    {TokenClock, WM_VSCROLL, CheckParams, SB_ENDSCROLL, Bar1016},
-    {0, 0, 0, 0, 0},
+const Call VerticalThumbCalls[] = {
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBTRACK),
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBTRACK).Optional(),
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBPOSITION),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1016),
+    {},
 };
-const ExpectedCall HorizontalArrowCalls[] = {
-    {TokenClock, WM_HSCROLL, CheckParams, SB_LINERIGHT, Bar1034},
-    {TokenClock, WM_HSCROLL, CheckParams, SB_ENDSCROLL, Bar1034},
-    {0, 0, 0, 0, 0},
+const Call HorizontalArrowCalls[] = {
+    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_LINERIGHT, Bar1034),
+    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1034),
+    {},
 };
 
 const ClickCase ClickCases[] = {
@@ -768,7 +759,7 @@ TEST(BarNotifications, ClicksAndDragsMoveNoThumb)
         PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
         SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
         PumpFor(20);
-        EXPECT_EQ(CompareSequence(row.Calls, row.Name), "");
+        EXPECT_TRUE(CallsAre(row.Calls, row.Name));
         ExpectScrollInfoUnchanged(before);
         SCROLLBARINFO thumbAfter = ReadScrollBarInfo(bar);
         EXPECT_EQ(thumbBefore.xyThumbTop, thumbAfter.xyThumbTop) << "the thumb is drawn where it was set";

@@ -1,5 +1,5 @@
-// Shared ground of the in-process window tests: the reset between cases, the queue flush,
-// the recording of handler calls and sent messages, and their comparison with tables.
+// Shared ground of the in-process window tests: the reset between cases, the queue flush, and
+// the recording of handler calls and sent messages for the comparison with tables.
 #include "tests/window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,38 +17,63 @@
 #include "window/SegmentDisplay.h"
 #include "window/WindowRecords.h"
 
-RecordedCall Recorded[RecordCapacity];
-int32_t RecordedCount = 0;
-static int32_t LostCount = 0;
+HandlerFocus RecordedFocus[CallCapacity];
 HWND SequenceWindow = 0;
 static HHOOK SendHook = 0;
 static HHOOK CreationHook = 0;
 static const char OtherWindowClass[] = "QuorvaleOtherWindow";
 
-void ClearRecorded()
+// A call as the recording keeps it: its numbers, the window's visibility and RunFlag.
+static Call WindowCall(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    RecordedCount = 0;
-    LostCount = 0;
+    uint32_t state = IsWindowVisible(window) ? WhileVisible : WhileHidden;
+    if (RunFlag == 0 || RunFlag == 1)
+        state |= RunFlag == 0 ? RunFlagWas0 : RunFlagWas1;
+    MSG pending;
+    if (message == WM_KEYDOWN && PeekMessageA(&pending, NULL, WM_CHAR, WM_CHAR, PM_NOREMOVE))
+        state |= CharQueued;
+    return Called(message).To(reinterpret_cast<uintptr_t>(window)).WithParams(wParam, lParam).When(state);
 }
 
-static RecordedCall* AppendRecorded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+std::string ScrollRequestText(const SCROLLINFO& info)
 {
-    if (RecordedCount >= RecordCapacity) {
-        LostCount++;
-        return 0;
+    static const struct {
+        UINT Bit;
+        const char* Name;
+    } Bits[] = {{SIF_RANGE, "RANGE"},
+                {SIF_PAGE, "PAGE"},
+                {SIF_POS, "POS"},
+                {SIF_DISABLENOSCROLL, "DISABLENOSCROLL"},
+                {SIF_TRACKPOS, "TRACKPOS"}};
+    std::string text;
+    UINT rest = info.fMask;
+    for (const auto& bit : Bits)
+        if (info.fMask & bit.Bit) {
+            text += (text.empty() ? "" : "|") + std::string(bit.Name);
+            rest &= ~bit.Bit;
+        }
+    char more[96];
+    if (rest != 0 || text.empty()) {
+        std::snprintf(more, sizeof more, "%s0x%X", text.empty() ? "" : "|", rest);
+        text += more;
     }
-    RecordedCall* call = &Recorded[RecordedCount++];
-    std::memset(call, 0, sizeof *call);
-    call->Window = window;
-    call->Message = message;
-    call->WParam = wParam;
-    call->LParam = lParam;
-    call->Visible = IsWindowVisible(window) ? 1 : 0;
-    call->RunFlagSeen = RunFlag;
-    MSG pending;
-    if (message == WM_KEYDOWN)
-        call->CharQueued = PeekMessageA(&pending, NULL, WM_CHAR, WM_CHAR, PM_NOREMOVE) ? 1 : 0;
-    return call;
+    if (info.fMask & SIF_RANGE) {
+        std::snprintf(more, sizeof more, " min=%d max=%d", info.nMin, info.nMax);
+        text += more;
+    }
+    if (info.fMask & SIF_PAGE) {
+        std::snprintf(more, sizeof more, " page=%u", info.nPage);
+        text += more;
+    }
+    if (info.fMask & SIF_POS) {
+        std::snprintf(more, sizeof more, " pos=%d", info.nPos);
+        text += more;
+    }
+    if (info.cbSize != 28) {
+        std::snprintf(more, sizeof more, " size=%u", info.cbSize);
+        text += more;
+    }
+    return text;
 }
 
 int32_t IsNoiseMessage(UINT message)
@@ -97,12 +122,12 @@ static int32_t IsPlatformPaintMessage(UINT message)
 
 int32_t RecordingHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    RecordedCall* call = IsNoiseMessage(message) ? 0 : AppendRecorded(window, message, wParam, lParam);
+    int32_t index = IsNoiseMessage(message) ? -1 : AppendCall(WindowCall(window, message, wParam, lParam));
     HWND focusBefore = GetFocus();
     int32_t result = ClockWindowProc(window, message, wParam, lParam);
-    if (call != 0) {
-        call->FocusBefore = focusBefore;
-        call->FocusAfter = GetFocus();
+    if (index >= 0) {
+        RecordedFocus[index].Before = focusBefore;
+        RecordedFocus[index].After = GetFocus();
     }
     return result;
 }
@@ -115,12 +140,10 @@ void RecordClockWindowHandler()
     record->Handler = RecordingHandler;
 }
 
-RecordedCall* RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text)
+int32_t RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text)
 {
-    RecordedCall* call = AppendRecorded(window, kind, wParam, lParam);
-    if (call != 0 && text != 0)
-        std::snprintf(call->Text, sizeof call->Text, "%s", text);
-    return call;
+    Call call = WindowCall(window, kind, wParam, lParam);
+    return AppendCall(text != 0 ? call.WithText(text) : call);
 }
 
 int32_t ClockWindowIsActive()
@@ -135,6 +158,12 @@ void BuildActiveClockWindow()
     ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated";
     RecordClockWindowHandler();
     FlushMessages(150);
+}
+
+// Painting and text queries, as the platform's business, may come between any two rows.
+static int32_t PlatformPaintCallPasses(const Call& call)
+{
+    return IsPlatformPaintMessage(call.Kind);
 }
 
 static HWND TokenWindow()
@@ -168,9 +197,10 @@ static LRESULT CALLBACK RecordSentMessage(int code, WPARAM wParam, LPARAM lParam
         HWND root = TokenWindow();
         bool ours = root != 0 && (sent->hwnd == root || IsChild(root, sent->hwnd));
         if (ours && !IsNoiseMessage(sent->message)) {
-            RecordedCall* call = AppendRecorded(sent->hwnd, sent->message, sent->wParam, sent->lParam);
-            if (call != 0 && sent->message == SBM_SETSCROLLINFO && sent->lParam != 0)
-                call->Info = *reinterpret_cast<const SCROLLINFO*>(sent->lParam);
+            Call call = WindowCall(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+            if (sent->message == SBM_SETSCROLLINFO && sent->lParam != 0)
+                call = call.WithText(ScrollRequestText(*reinterpret_cast<const SCROLLINFO*>(sent->lParam)).c_str());
+            AppendCall(call);
         }
     }
     return CallNextHookEx(SendHook, code, wParam, lParam);
@@ -283,185 +313,19 @@ static const char* MessageName(UINT message)
         {CallInitSegmentBars, "InitSegmentBars"},
         {CallShowModeless, "ShowModeless"},
         {CallIsDialogMessageA, "IsDialogMessageA"},
+        {CallTranslateMessage, "TranslateMessage"},
+        {CallDispatchMessageA, "DispatchMessageA"},
+        {CallSleep, "Sleep"},
+        {WM_QUIT, "WM_QUIT"},
+        {WM_APP, "WM_APP"},
+        {WM_APP + 1, "WM_APP+1"},
+        {WM_APP + 2, "WM_APP+2"},
+        {WM_APP + 3, "WM_APP+3"},
     };
     for (const auto& entry : Names)
         if (entry.Message == message)
             return entry.Name;
     return "";
-}
-
-static std::string CallText(HWND window, UINT message, uintptr_t wParam, intptr_t lParam)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "{%p %s(0x%04X) w=0x%08lX l=0x%08lX}", static_cast<void*>(window),
-                  MessageName(message), message, static_cast<unsigned long>(wParam),
-                  static_cast<unsigned long>(lParam));
-    return text;
-}
-
-static std::string RecordedText(const RecordedCall& call)
-{
-    std::string text = CallText(call.Window, call.Message, call.WParam, call.LParam);
-    char more[160];
-    std::snprintf(more, sizeof more, " visible=%d RunFlag=%d", static_cast<int>(call.Visible),
-                  static_cast<int>(call.RunFlagSeen));
-    text += more;
-    if (call.Text[0] != 0)
-        text += std::string(" \"") + call.Text + "\"";
-    if (call.CharQueued)
-        text += " (WM_CHAR queued)";
-    if (call.Message == SBM_SETSCROLLINFO) {
-        std::snprintf(more, sizeof more, " info{size=%u mask=%u min=%d max=%d page=%u pos=%d}", call.Info.cbSize,
-                      call.Info.fMask, call.Info.nMin, call.Info.nMax, call.Info.nPage, call.Info.nPos);
-        text += more;
-    }
-    return text;
-}
-
-static std::string ExpectedText(const ExpectedCall& row)
-{
-    HWND window = reinterpret_cast<HWND>(ResolveToken(row.Window));
-    std::string text = CallText(window, row.Message, ResolveToken(row.WParam),
-                                static_cast<intptr_t>(ResolveToken(static_cast<uintptr_t>(row.LParam))));
-    char more[160];
-    std::snprintf(more, sizeof more, " flags=0x%X", row.Flags);
-    text += more;
-    if (row.Flags & CheckText)
-        text += std::string(" \"") + row.Text + "\"";
-    if (row.Flags & CheckInfo) {
-        std::snprintf(more, sizeof more, " info{mask=%u min=%d max=%d page=%u pos=%d}", row.Mask, row.Min, row.Max,
-                      row.Page, row.Pos);
-        text += more;
-    }
-    return text;
-}
-
-std::string DumpRecorded()
-{
-    std::string text;
-    for (int32_t index = 0; index < RecordedCount; index++) {
-        char number[16];
-        std::snprintf(number, sizeof number, "  %3d ", static_cast<int>(index));
-        text += number + RecordedText(Recorded[index]) + "\n";
-    }
-    if (LostCount != 0)
-        text += "  (" + std::to_string(LostCount) + " more not kept)\n";
-    return text;
-}
-
-static std::string DumpExpected(const ExpectedCall* expected)
-{
-    std::string text;
-    for (int32_t index = 0; expected[index].Message != 0; index++) {
-        char number[16];
-        std::snprintf(number, sizeof number, "  %3d ", static_cast<int>(index));
-        text += number + ExpectedText(expected[index]) + "\n";
-    }
-    return text;
-}
-
-// The fields of a scroll request that its mask names.
-static int32_t InfoMatches(const ExpectedCall& row, const SCROLLINFO& info)
-{
-    if (info.cbSize != 28 || info.fMask != row.Mask)
-        return 0;
-    if ((row.Mask & SIF_RANGE) && (info.nMin != row.Min || info.nMax != row.Max))
-        return 0;
-    if ((row.Mask & SIF_PAGE) && info.nPage != row.Page)
-        return 0;
-    if ((row.Mask & SIF_POS) && info.nPos != row.Pos)
-        return 0;
-    return 1;
-}
-
-static int32_t Matches(const ExpectedCall& row, const RecordedCall& call)
-{
-    if (row.Message != call.Message)
-        return 0;
-    if (reinterpret_cast<HWND>(ResolveToken(row.Window)) != call.Window)
-        return 0;
-    if ((row.Flags & CheckWParam) && ResolveToken(row.WParam) != call.WParam)
-        return 0;
-    if ((row.Flags & CheckCode) && LOWORD(ResolveToken(row.WParam)) != LOWORD(call.WParam))
-        return 0;
-    if ((row.Flags & CheckLParam) &&
-        static_cast<LPARAM>(ResolveToken(static_cast<uintptr_t>(row.LParam))) != call.LParam)
-        return 0;
-    if ((row.Flags & WhileHidden) && call.Visible)
-        return 0;
-    if ((row.Flags & RunFlagWas0) && call.RunFlagSeen != 0)
-        return 0;
-    if ((row.Flags & RunFlagWas1) && call.RunFlagSeen != 1)
-        return 0;
-    if ((row.Flags & CheckInfo) && !InfoMatches(row, call.Info))
-        return 0;
-    if ((row.Flags & CheckText) && std::strcmp(row.Text, call.Text) != 0)
-        return 0;
-    if ((row.Flags & CharQueued) && !call.CharQueued)
-        return 0;
-    return 1;
-}
-
-static std::string Mismatch(const ExpectedCall* expected, const char* context, const std::string& what)
-{
-    return std::string(context) + ": " + what + "\nexpected:\n" + DumpExpected(expected) + "recorded:\n" +
-           DumpRecorded();
-}
-
-static std::string CompareRecorded(const ExpectedCall* expected, const char* context, int32_t prefixOnly)
-{
-    int32_t row = 0;
-    int32_t index = 0;
-    while (expected[row].Message != 0 && index < RecordedCount) {
-        const RecordedCall& call = Recorded[index];
-        if (Matches(expected[row], call)) {
-            row++;
-            index++;
-        } else if (expected[row].Flags & Optional) {
-            row++;
-        } else if (IsPlatformPaintMessage(call.Message)) {
-            index++;
-        } else {
-            return Mismatch(expected, context,
-                            "first mismatch at recorded " + std::to_string(index) + ", expected row " +
-                                std::to_string(row) + ": expected " + ExpectedText(expected[row]) + ", got " +
-                                RecordedText(call));
-        }
-    }
-    while (expected[row].Message != 0 && (expected[row].Flags & Optional))
-        row++;
-    if (expected[row].Message != 0)
-        return Mismatch(expected, context,
-                        "recording ended at " + std::to_string(index) + "; missing row " + std::to_string(row) + ": " +
-                            ExpectedText(expected[row]));
-    if (prefixOnly)
-        return "";
-    while (index < RecordedCount && IsPlatformPaintMessage(Recorded[index].Message))
-        index++;
-    if (index < RecordedCount || LostCount != 0)
-        return Mismatch(expected, context,
-                        "unexpected call at recorded " + std::to_string(index) + ": " +
-                            (index < RecordedCount ? RecordedText(Recorded[index]) : std::string("(lost)")));
-    return "";
-}
-
-std::string CompareSequence(const ExpectedCall* expected, const char* context)
-{
-    return CompareRecorded(expected, context, 0);
-}
-
-std::string CompareSequenceStart(const ExpectedCall* expected, const char* context)
-{
-    return CompareRecorded(expected, context, 1);
-}
-
-int32_t CountRecorded(UINT message)
-{
-    int32_t count = 0;
-    for (int32_t index = 0; index < RecordedCount; index++)
-        if (Recorded[index].Message == message)
-            count++;
-    return count;
 }
 
 // Dispatches what is queued now; the number of messages taken.
@@ -497,7 +361,7 @@ void FlushMessages(int32_t milliseconds)
             quietSince = ReadCounter();
         Sleep(5);
     }
-    ClearRecorded();
+    ClearCalls();
 }
 
 int32_t PumpUntil(int32_t (*condition)(), int32_t milliseconds)
@@ -560,7 +424,7 @@ void ResetWindowLayer()
     for (int32_t digit = 1; digit <= DigitCount; digit++)
         for (int32_t segment = 1; segment <= SegmentCount; segment++)
             SweepDirection[digit][segment] = 1;
-    ClearRecorded();
+    ClearCalls();
 }
 
 RECT DialogRectToPixels(HWND window, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -619,6 +483,9 @@ HWND CreateOtherWindow()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    CallName = MessageName;
+    CallToken = ResolveToken;
+    CallMayPass = PlatformPaintCallPasses;
     if (!SetProcessDefaults(GetModuleHandleA(NULL))) {
         std::fprintf(stderr, "the process-wide defaults could not be set\n");
         return 1;

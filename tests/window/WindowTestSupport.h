@@ -1,84 +1,52 @@
-// Shared ground of the in-process window tests: the reset between cases, the queue flush,
-// the recording of handler calls and sent messages, and their comparison with tables.
+// Shared ground of the in-process window tests: the reset between cases, the queue flush, and
+// the recording of handler calls and sent messages for the comparison with tables.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "tests/support/CallSequence.h"
+
 enum { ClockX = 99, ClockY = 90, ClockWidth = 762, ClockHeight = 208 };
 enum : DWORD { ClockStyle = 0x94C800D4, ClockTemplateStyle = 0x84C800D4, ClockExStyle = 0x00010000 };
 
-// One call seen by the recording handler, or one message seen by the send hook.
-struct RecordedCall {
-    HWND Window;
-    UINT Message;
-    WPARAM WParam;
-    LPARAM LParam;
-    int32_t Visible;       // IsWindowVisible(Window) when the call came
-    int32_t RunFlagSeen;   // RunFlag when the call came
-    HWND FocusBefore;      // GetFocus() before the forwarded call, and after it
-    HWND FocusAfter;
-    int32_t CharQueued;   // for WM_KEYDOWN: a WM_CHAR was already in the queue when it came
-    SCROLLINFO Info;      // a copy of the request, for SBM_SETSCROLLINFO
-    char Text[16];        // a text argument of a recorded call, cut short
-};
-
-// Values of the window and parameter fields that stand for handles known only at run time.
-enum : uint32_t {
-    TokenMark = 0x7AB00000,
-    TokenClock = TokenMark | 0x10000,        // ClockWindow
-    TokenClientSize = TokenMark | 0x20000,   // MAKELONG of the client size from MapDialogRect
-    TokenBar = TokenMark | 0x30000,          // TokenBar | id: GetDlgItem(ClockWindow, id)
-    TokenModule = TokenMark | 0x40000,       // GetModuleHandleA(NULL)
-    TokenIcon = TokenMark | 0x50000,         // the program's icon: LoadIconA(the module, "0L")
+// Calls are recorded as rows of tests/support/CallSequence.h: Kind the message or one of the
+// calls below, Target the window, First and Second the wParam and lParam, Text a text argument
+// (for SBM_SETSCROLLINFO the request, as ScrollRequestText gives it), State these bits:
+enum WindowCallState : uint32_t {
+    WhileHidden = 1,   // IsWindowVisible(Target) was false when the call came
+    WhileVisible = 2,
+    RunFlagWas0 = 4,
+    RunFlagWas1 = 8,
+    CharQueued = 16,   // WM_KEYDOWN: its WM_CHAR was already queued when it was dispatched
 };
 
 // The calls that the call recorder writes into the recording, in the place of a message.
 enum RecordedCallKind : UINT {
-    CallCreateDialogWindow = 0x10001,   // Window parent, WParam style, LParam extended style, Text caption
-    CallAddSegmentBars,                 // Window the window
-    CallGetModuleHandleA,               // LParam the name
-    CallLoadIconA,                      // WParam the module, Text the name
-    CallInitSegmentBars,                // Window ClockWindow at the time
-    CallShowModeless,                   // Window the window, WParam the handler
-    CallIsDialogMessageA,               // Window the dialog, WParam the message, LParam its wParam
+    CallCreateDialogWindow = 0x10001,   // Target parent, First style, Second extended style, Text caption
+    CallAddSegmentBars,                 // Target the window
+    CallGetModuleHandleA,               // Second the name's address
+    CallLoadIconA,                      // First the module, Text the name
+    CallInitSegmentBars,                // Target ClockWindow at the time
+    CallShowModeless,                   // Target the window, First the handler
+    CallIsDialogMessageA,               // Target the dialog, First the message, Second its wParam
+    CallTranslateMessage,               // Target the message's window, First the message, Second its wParam
+    CallDispatchMessageA,               // the same
+    CallSleep,                          // First the milliseconds
 };
 
-enum ExpectFlag : uint32_t {
-    CheckWParam = 1,
-    CheckLParam = 2,
-    Optional = 4,
-    WhileHidden = 8,   // the window was not yet visible
-    RunFlagWas0 = 16,
-    RunFlagWas1 = 32,
-    CheckInfo = 64,    // SBM_SETSCROLLINFO: cbSize 28 and the fields that fMask names
-    CheckCode = 128,   // LOWORD(wParam) only: a scroll code without its thumb position
-    CheckText = 256,
-    CharQueued = 512,   // WM_KEYDOWN: its WM_CHAR was queued before it was dispatched
-    CheckParams = CheckWParam | CheckLParam,
+// The focus before and after a call of the recording handler, by the call's index in
+// RecordedCalls: no table compares it, so it is kept beside the rows.
+struct HandlerFocus {
+    HWND Before;
+    HWND After;
 };
+extern HandlerFocus RecordedFocus[CallCapacity];
 
-// One row of an expected sequence; a table ends with a row whose Message is 0.
-struct ExpectedCall {
-    uint32_t Window;   // a token
-    UINT Message;
-    uint32_t Flags;
-    uintptr_t WParam;
-    intptr_t LParam;
-    UINT Mask;   // with CheckInfo
-    int32_t Min;
-    int32_t Max;
-    UINT Page;
-    int32_t Pos;
-    const char* Text;   // with CheckText
-};
-
-// Recorded calls, in order. Capacity is generous; calls beyond it are counted, not kept.
-enum { RecordCapacity = 2048 };
-extern RecordedCall Recorded[RecordCapacity];
-extern int32_t RecordedCount;
-void ClearRecorded();
+// A scroll request as text: the names of its mask, the fields the mask names, and its size
+// when that is not 28, e.g. "RANGE|PAGE|POS min=0 max=100 page=10 pos=0".
+std::string ScrollRequestText(const SCROLLINFO& info);
 
 // Messages of the platform that no test asserts on; dropped before they are recorded.
 int32_t IsNoiseMessage(UINT message);
@@ -93,8 +61,8 @@ void RecordClockWindowHandler();
 // given the recording handler in its place, so that the handler's calls are recorded from the first.
 void StartCallRecording();
 void StopCallRecording();
-// Appends a call of the given kind, for the call recorder.
-RecordedCall* RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text);
+// Records a call of the given kind with the window's visibility and RunFlag; its index, or -1.
+int32_t RecordCall(HWND window, UINT kind, WPARAM wParam, LPARAM lParam, const char* text);
 // 1 when the clock window is the active window and ActiveDialog says so.
 int32_t ClockWindowIsActive();
 // BuildClockWindow, then waits for the activation and records the handler from then on.
@@ -110,15 +78,6 @@ void StopSendHook();
 // A thread hook that makes the creation of every dialog window fail.
 void RefuseDialogCreation();
 void AllowDialogCreation();
-
-// Compares Recorded with the table; "" when they agree, otherwise the first mismatch by
-// index followed by both lists.
-std::string CompareSequence(const ExpectedCall* expected, const char* context);
-// The same for the first calls only: the recording may go on after the table's last row.
-std::string CompareSequenceStart(const ExpectedCall* expected, const char* context);
-// Lists the recorded calls, for a failure message.
-std::string DumpRecorded();
-int32_t CountRecorded(UINT message);
 
 // A wait that only a hung program or platform reaches, in milliseconds.
 enum { HungDeadline = 30000 };
