@@ -55,8 +55,9 @@ Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSamp
 lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, Sweep (read from
 tests/support/ExpectedSweep.h by ReadSweep), GlyphTable (read from
 tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
-Middle, HungSeconds; PagesOfTime, TornBetween (a read cut in two by a new second) and
-SecondOfDay for the tests of the time shown.
+Middle, HungSeconds; PagesOfTime, TornBetween (a read cut in two by a new second),
+TornAcross (the same for two seconds in a row among several) and SecondOfDay for the tests of
+the time shown.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes; on a busy machine its answers may come
 from several pump steps. Such a torn sample is told by the sweep (its "passes" is -1): no one
@@ -318,11 +319,17 @@ def TornBetween(sample, times):
     return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
 
 
+def TornAcross(sample, times):
+    """1 when the sample mixes the pages of two seconds in a row among the times (consecutive
+    seconds): a read that the first pass of the later one cut in two, which a pass, setting
+    all 42 bars at once, can do only there."""
+    return any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+
+
 def ShowsOneOf(sample, times):
-    """1 when the sample shows one of the times (consecutive seconds), or mixes the pages of
-    two seconds in a row among them: a read that the first pass of the later one cut in two,
-    which a pass, setting all 42 bars at once, can do only there."""
-    return DecodeTime(sample) in times or any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+    """1 when the sample shows one of the times (consecutive seconds), or is torn across two of
+    them in a row."""
+    return DecodeTime(sample) in times or TornAcross(sample, times)
 
 
 def AssertShowsOneOf(sample, times, context):

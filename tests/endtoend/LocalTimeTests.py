@@ -16,7 +16,7 @@ import time
 os.environ["TZ"] = "UTC"
 
 from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, HungSeconds, RunTests, SecondOfDay,
-                          StartClock, StopClock, TimeText, TornBetween, Watch)
+                          StartClock, StopClock, TimeText, TornAcross, Watch)
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
@@ -39,6 +39,8 @@ def Shifted(sample, offsetSeconds):
     moved = dict(sample)
     moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
     moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
+    if sample["earliest"] >= 0:
+        moved["earliest"] = (sample["earliest"] + offsetSeconds * 1000) % DayMilliseconds
     return moved
 
 
@@ -75,7 +77,7 @@ class ZoneWatch:
             if text in allowed:
                 if not self.shown or self.shown[-1] != text:
                     self.shown.append(text)
-            elif len(allowed) > 1 and TornBetween(sample, allowed):
+            elif TornAcross(sample, allowed):
                 self.torn += 1
             else:
                 Checks.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %

@@ -7,7 +7,7 @@ sample (its pages may even spell a third time) can only lie where the time shown
 between a sample of the second before and one of the second after, one at most per change."""
 
 from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, RunTests, SecondOfDay, StartClock,
-                          TornBetween, WatchUntil)
+                          TornAcross, TornBetween, WatchUntil)
 
 NewSeconds = 4
 
@@ -24,7 +24,7 @@ def TestShowsLocalTime():
         text = DecodeTime(sample)
         if text in allowed:
             shown.append((index, text))
-        elif len(allowed) > 1 and TornBetween(sample, allowed):
+        elif TornAcross(sample, allowed):
             # Mixed pages may even spell a third time; the watch counted that as a change.
             torn.append(index)
         else:
