@@ -1,4 +1,4 @@
-# make        builds dist/Quorvale.exe
+# make        builds dist/Quorvale.exe (needs only the cross-compiler, CMake and python3)
 # make run    installs what is missing, builds, and starts the clock under Wine
 # make test   installs what is missing, builds, makes the release (make dist), and runs every
 #             test headless
@@ -18,24 +18,31 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
+.PHONY: all deps program-deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
-# native tree's ctest runs the tests of all three.
-all: deps
+# native tree's ctest runs the tests of all three. The win32 tree configures its tests only
+# when asked to (BUILD_TESTING), and keeps them configured after.
+ConfigureWin32Tests = cmake --preset win32 --log-level=WARNING -DBUILD_TESTING=ON
+
+all: program-deps
 	cmake --preset win32 --log-level=WARNING
 	cmake --build --preset program -j $(Jobs)
 
 deps:
 	@scripts/install-deps.sh
 
-run: all
+program-deps:
+	@scripts/install-deps.sh program
+
+run: deps all
 	scripts/run.sh
 
 # The whole Windows tree: the program, the test programs and the benchmark's.
-win32: all
+win32: deps
+	$(ConfigureWin32Tests)
 	cmake --build --preset win32 -j $(Jobs)
 
 dist: all
@@ -56,8 +63,9 @@ test: win32 dist
 test-wine10: win32 dist
 	scripts/test-wine10.sh
 
-bench: all
-	cmake --build --preset win32 --target QuorvaleBenchPrograms -j $(Jobs)
+bench: deps
+	$(ConfigureWin32Tests)
+	cmake --build --preset win32 --target Quorvale QuorvaleBenchPrograms -j $(Jobs)
 	scripts/headless.sh $(abspath $(BenchPrefix)) $(Python) bench/RunBench.py --programs build/win32/bench \
 		--exe dist/Quorvale.exe --output docs/PERFORMANCE.md --command "make bench" --raw build/win32/bench/runs.json
 
@@ -66,7 +74,7 @@ bench: all
 soak: deps
 	scripts/soak.sh
 
-screenshot: all
+screenshot: deps all
 	scripts/screenshot.sh docs/screenshot.png
 
 lint: deps
