@@ -143,6 +143,9 @@ if make -C "$Timeless" --no-print-directory dist >"$Work/timeless-dist.log" 2>&1
 fi
 grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= "$Work/timeless-dist.log" ||
     { cat "$Work/timeless-dist.log" >&2; Fail "make dist without the sources' time did not say why it refused"; }
+# Its configure, the tree's second, says nothing more of it: only the refusal does.
+[ "$(Occurrences "$Work/timeless-dist.log" "$Unknown")" = 1 ] ||
+    { cat "$Work/timeless-dist.log" >&2; Fail "make dist said $(Occurrences "$Work/timeless-dist.log" "$Unknown") times, not once, that the sources' time is unknown"; }
 [ ! -e "$Timeless/dist/SHA256SUMS" ] || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
 echo "reproduce: make dist there refused, saying why"
 echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
