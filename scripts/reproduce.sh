@@ -164,7 +164,9 @@ if [ "$(id -u)" = 0 ]; then
     GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory >"$Work/owned.log" 2>&1 ||
         { tail -n 20 "$Work/owned.log" >&2; Fail "make failed in the clone owned by uid 1000"; }
     MadeWithoutTime "the clone owned by uid 1000" "$Owned" "$Work/owned.log" "dubious ownership"
-    grep -qF "safe.directory $Owned" "$Work/owned.log" || { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory"; }
+    # Git's message names the command once, quoted; the ways out name it again.
+    [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
+        { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
     if [ "$(Digest "$Owned/dist/Quorvale.exe")" = "$TimelessExe" ]; then
         echo "reproduce: same      Quorvale.exe as the source archive's without its time"
     else
