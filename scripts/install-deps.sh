@@ -60,7 +60,7 @@ LockHolders() {
 # still does after WaitSeconds from the script's start.
 Deadline=$((SECONDS + WaitSeconds))
 WaitForPackageManager() {
-    local Holders Said=""
+    local Holders Said=0
     while Holders=$(LockHolders) && [ -n "$Holders" ]; do
         if [ "$SECONDS" -ge "$Deadline" ]; then
             echo "install: the package manager is still busy after $WaitSeconds s (INSTALL_DEPS_WAIT):" >&2
@@ -68,10 +68,10 @@ WaitForPackageManager() {
             echo "install: let that run finish, or end it, and run this again" >&2
             exit 1
         fi
-        if [ "$Holders" != "$Said" ]; then
-            echo "install: waiting up to $WaitSeconds s for another run of the package manager:"
+        if [ "$Said" = 0 ]; then
+            echo "install: waiting up to $WaitSeconds s from the start for another run of the package manager:"
             echo "$Holders" | sed 's/^/  /'
-            Said=$Holders
+            Said=1
         fi
         sleep 1
     done
