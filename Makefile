@@ -5,7 +5,8 @@
 # make dist   builds the release: dist/Quorvale.exe, the archive CPack makes of it and its
 #             documents (dist/Quorvale-<version>-win32.zip) and dist/SHA256SUMS of both
 # make reproduce  makes the release here, again from a fresh clone of the commit at another
-#             path (other TZ, LC_ALL and umask), and fails unless both have the same bytes
+#             path (other TZ, LC_ALL and umask) and from a source archive of it, and fails unless
+#             all have the same bytes; checks the builds of sources without the commit's time
 # make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
 #             Debian 13's Wine 10, in a Debian 13 root made once under build/
 # make bench  installs what is missing, builds, measures the clock against bare programs under
