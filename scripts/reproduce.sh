@@ -22,7 +22,18 @@ Digest() {
     if [ -f "$1" ]; then sha256sum <"$1" | cut -d' ' -f1; else echo missing; fi
 }
 
-Commit=$(git rev-parse HEAD)
+# The other builds come from the checkout's commit, so git must be able to read it.
+if ! Commit=$(git rev-parse HEAD 2>&1); then
+    echo "reproduce: the release is rebuilt from the checkout's commit, and git rev-parse HEAD in $Root said" >&2
+    echo "$Commit" | sed 's/^/    /' >&2
+    case $Commit in
+    *safe.directory* | *"dubious ownership"*)
+        echo "reproduce: tell git that this checkout, which another user owns, is safe:" >&2
+        echo "    git config --global --add safe.directory $Root" >&2
+        ;;
+    esac
+    Fail "no release without the commit and its time"
+fi
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "reproduce: uncommitted changes to tracked files:" >&2
     git status --short --untracked-files=no >&2
@@ -147,7 +158,12 @@ grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= 
 [ "$(Occurrences "$Work/timeless-dist.log" "$Unknown")" = 1 ] ||
     { cat "$Work/timeless-dist.log" >&2; Fail "make dist said $(Occurrences "$Work/timeless-dist.log" "$Unknown") times, not once, that the sources' time is unknown"; }
 [ ! -e "$Timeless/dist/SHA256SUMS" ] || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
-echo "reproduce: make dist there refused, saying why"
+if make -C "$Timeless" --no-print-directory reproduce >"$Work/timeless-reproduce.log" 2>&1; then
+    Fail "make reproduce succeeded in the source archive without its time"
+fi
+grep -qF "not a git repository" "$Work/timeless-reproduce.log" ||
+    { cat "$Work/timeless-reproduce.log" >&2; Fail "make reproduce in the source archive without its time did not quote git"; }
+echo "reproduce: make dist and make reproduce there refused, saying why"
 echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
 SOURCE_DATE_EPOCH=$CommitTime make -C "$Timeless" --no-print-directory dist >"$Work/timeless-epoch.log" 2>&1 ||
     { tail -n 20 "$Work/timeless-epoch.log" >&2; Fail "make dist with SOURCE_DATE_EPOCH failed in the source archive without its time"; }
@@ -164,6 +180,16 @@ if [ "$(id -u)" = 0 ]; then
     GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory >"$Work/owned.log" 2>&1 ||
         { tail -n 20 "$Work/owned.log" >&2; Fail "make failed in the clone owned by uid 1000"; }
     MadeWithoutTime "the clone owned by uid 1000" "$Owned" "$Work/owned.log" "dubious ownership"
+    # make dist and make reproduce there refuse, naming safe.directory.
+    for Target in dist reproduce; do
+        if GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory $Target >"$Work/owned-$Target.log" 2>&1; then
+            Fail "make $Target succeeded in the clone owned by uid 1000"
+        fi
+        grep -qF "git config --global --add safe.directory $Owned" "$Work/owned-$Target.log" ||
+            { cat "$Work/owned-$Target.log" >&2; Fail "make $Target in the clone owned by uid 1000 did not name git's safe.directory"; }
+    done
+    grep -qF -- "$Refused" "$Work/owned-dist.log" || { cat "$Work/owned-dist.log" >&2; Fail "make dist in the clone owned by uid 1000 did not say why it refused"; }
+    echo "reproduce: make dist and make reproduce there refused, naming safe.directory"
     # Git's message names the command once, quoted; the ways out name it again.
     [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
         { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
