@@ -114,6 +114,7 @@ Occurrences() {
 
 Unknown="The sources' time is unknown"
 Refused="make dist: no release without the sources' time."
+NoCommit="the release is rebuilt from the checkout's commit, and git rev-parse HEAD"
 
 # MadeWithoutTime NAME DIR LOG GITSAYS: make in DIR built the exe, stamped 0, and LOG says why
 # once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
@@ -161,8 +162,8 @@ grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= 
 if make -C "$Timeless" --no-print-directory reproduce >"$Work/timeless-reproduce.log" 2>&1; then
     Fail "make reproduce succeeded in the source archive without its time"
 fi
-grep -qF "not a git repository" "$Work/timeless-reproduce.log" ||
-    { cat "$Work/timeless-reproduce.log" >&2; Fail "make reproduce in the source archive without its time did not quote git"; }
+grep -qF "not a git repository" "$Work/timeless-reproduce.log" && grep -qF -- "$NoCommit" "$Work/timeless-reproduce.log" ||
+    { cat "$Work/timeless-reproduce.log" >&2; Fail "make reproduce in the source archive without its time did not say why it refused, quoting git"; }
 echo "reproduce: make dist and make reproduce there refused, saying why"
 echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
 SOURCE_DATE_EPOCH=$CommitTime make -C "$Timeless" --no-print-directory dist >"$Work/timeless-epoch.log" 2>&1 ||
@@ -185,10 +186,11 @@ if [ "$(id -u)" = 0 ]; then
         if GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory $Target >"$Work/owned-$Target.log" 2>&1; then
             Fail "make $Target succeeded in the clone owned by uid 1000"
         fi
-        grep -qF "git config --global --add safe.directory $Owned" "$Work/owned-$Target.log" ||
-            { cat "$Work/owned-$Target.log" >&2; Fail "make $Target in the clone owned by uid 1000 did not name git's safe.directory"; }
+        [ "$(Occurrences "$Work/owned-$Target.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
+            { cat "$Work/owned-$Target.log" >&2; Fail "make $Target in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
     done
     grep -qF -- "$Refused" "$Work/owned-dist.log" || { cat "$Work/owned-dist.log" >&2; Fail "make dist in the clone owned by uid 1000 did not say why it refused"; }
+    grep -qF -- "$NoCommit" "$Work/owned-reproduce.log" || { cat "$Work/owned-reproduce.log" >&2; Fail "make reproduce in the clone owned by uid 1000 did not say why it refused"; }
     echo "reproduce: make dist and make reproduce there refused, naming safe.directory"
     # Git's message names the command once, quoted; the ways out name it again.
     [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
