@@ -1,11 +1,12 @@
-# make        builds dist/Quorvale.exe
+# make        builds dist/Quorvale.exe (needs only the cross-compiler, CMake and python3)
 # make run    installs what is missing, builds, and starts the clock under Wine
 # make test   installs what is missing, builds, makes the release (make dist), and runs every
 #             test headless
 # make dist   builds the release: dist/Quorvale.exe, the archive CPack makes of it and its
 #             documents (dist/Quorvale-<version>-win32.zip) and dist/SHA256SUMS of both
 # make reproduce  makes the release here, again from a fresh clone of the commit at another
-#             path (other TZ, LC_ALL and umask), and fails unless both have the same bytes
+#             path (other TZ, LC_ALL and umask) and from a source archive of it, and fails unless
+#             all have the same bytes; checks the builds of sources without the commit's time
 # make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
 #             Debian 13's Wine 10, in a Debian 13 root made once under build/
 # make bench  installs what is missing, builds, measures the clock against bare programs under
@@ -16,31 +17,38 @@ SHELL := /bin/bash
 # Quiet builds: no directories entered (the makes of cmake --build inherit this), and a configure
 # prints its warnings and errors but keeps its banner and progress in build/configure-PRESET.log.
 MAKEFLAGS += --no-print-directory
-Configure = @echo "cmake --preset $(1) --log-level=WARNING >build/configure-$(1).log"; mkdir -p build; \
-	cmake --preset $(1) --log-level=WARNING >build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
+Configure = @echo "cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log"; mkdir -p build; \
+	cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
 Jobs := $(shell nproc)
 BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
+.PHONY: all deps program-deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
-# native tree's ctest runs the tests of all three.
-all: deps
+# native tree's ctest runs the tests of all three. The win32 tree configures its tests only
+# when asked to (BUILD_TESTING), and keeps them configured after.
+ConfigureWin32Tests = $(call Configure,win32,-DBUILD_TESTING=ON)
+
+all: program-deps
 	$(call Configure,win32)
 	cmake --build --preset program -j $(Jobs)
 
 deps:
 	@scripts/install-deps.sh
 
-run: all
+program-deps:
+	@scripts/install-deps.sh program
+
+run: deps all
 	scripts/run.sh
 
 # The whole Windows tree: the program, the test programs and the benchmark's.
-win32: all
+win32: deps
+	$(ConfigureWin32Tests)
 	cmake --build --preset win32 -j $(Jobs)
 
 dist: all
@@ -61,8 +69,9 @@ test: win32 dist
 test-wine10: win32 dist
 	scripts/test-wine10.sh
 
-bench: all
-	cmake --build --preset win32 --target QuorvaleBenchPrograms -j $(Jobs)
+bench: deps
+	$(ConfigureWin32Tests)
+	cmake --build --preset win32 --target Quorvale QuorvaleBenchPrograms -j $(Jobs)
 	scripts/headless.sh $(abspath $(BenchPrefix)) $(Python) bench/RunBench.py --programs build/win32/bench \
 		--exe dist/Quorvale.exe --output docs/PERFORMANCE.md --command "make bench" --raw build/win32/bench/runs.json
 
@@ -71,7 +80,7 @@ bench: all
 soak: deps
 	scripts/soak.sh
 
-screenshot: all
+screenshot: deps all
 	scripts/screenshot.sh docs/screenshot.png
 
 lint: deps

@@ -1,24 +1,56 @@
 # The release of the win32 configuration: the exe's link time, the archive CPack makes of the
 # exe and its documents, and the target QuorvaleRelease that writes both into dist/.
 
-# Every time in an output is the sources' time: SOURCE_DATE_EPOCH when the caller sets it,
-# otherwise the commit's. Read at each configure, which make runs before every build.
+# Every time in an output is the sources' time: SOURCE_DATE_EPOCH when the caller sets it; in
+# a source archive made by git archive, the commit's time that git wrote into
+# cmake/ArchiveTime.cmake (export-subst in .gitattributes); otherwise the commit's, from git log.
+# Read at each configure, which make runs before every build.
+include(${PROJECT_SOURCE_DIR}/cmake/ArchiveTime.cmake)
+set(QuorvaleSourceDateUnknown "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(QuorvaleSourceDate "$ENV{SOURCE_DATE_EPOCH}")
   if(NOT QuorvaleSourceDate MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${QuorvaleSourceDate}', not a whole number of seconds since 1970.")
   endif()
+elseif(QuorvaleArchiveTime MATCHES "^[0-9]+$")
+  set(QuorvaleSourceDate ${QuorvaleArchiveTime})
 else()
-  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    OUTPUT_VARIABLE QuorvaleSourceDate OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    RESULT_VARIABLE GitResult OUTPUT_VARIABLE QuorvaleSourceDate ERROR_VARIABLE GitSaid
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT QuorvaleSourceDate MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "The release takes its times from the commit (git log -1 --format=%ct), and this "
-                        "tree has no git history to read it from. Set SOURCE_DATE_EPOCH to the sources' time "
-                        "in seconds since 1970, e.g. SOURCE_DATE_EPOCH=1797638400 make (2026-12-19 00:00 UTC).")
+    if(GitSaid STREQUAL "")
+      set(GitSaid "(nothing; it ended with: ${GitResult})")
+    endif()
+    string(REPLACE "\n" "\n    " GitSaid "${GitSaid}")
+    string(CONCAT WaysOut "set SOURCE_DATE_EPOCH to the commit's time in seconds since 1970, e.g.\n"
+                          "    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct COMMIT) make dist")
+    if(GitSaid MATCHES "safe\\.directory|dubious ownership")
+      # Git reads no repository that another user owns unless told that it is safe.
+      string(CONCAT WaysOut "tell git that this checkout, which another user owns, is safe:\n"
+                            "    git config --global --add safe.directory ${PROJECT_SOURCE_DIR}\n"
+                            "or ${WaysOut}")
+    endif()
+    string(CONCAT QuorvaleSourceDateUnknown
+      "The sources' time is unknown: git log -1 --format=%ct in ${PROJECT_SOURCE_DIR} said\n"
+      "    ${GitSaid}\n"
+      "The exe is built all the same, with the time 0 (1970-01-01 00:00 UTC), so that the same "
+      "sources still give the same bytes; the release (make dist) refuses to make an archive "
+      "without the real time. To give it, ${WaysOut}\n")
+    set(QuorvaleSourceDate 0)
   endif()
 endif()
+# Said once, when the tree first finds the time unknown (or unknown for another reason), not
+# again at each of the configures that every make runs; the release says it each time.
+string(SHA256 Said "${QuorvaleSourceDateUnknown}")
+if(NOT Said STREQUAL "$CACHE{QuorvaleSourceDateSaid}")
+  if(NOT QuorvaleSourceDateUnknown STREQUAL "")
+    message(WARNING "${QuorvaleSourceDateUnknown}")
+  endif()
+  set(QuorvaleSourceDateSaid "${Said}" CACHE INTERNAL "The digest of what configuring last said of the sources' time")
+endif()
 # A new commit reconfigures the tree even when the build is started without make.
-execute_process(COMMAND git rev-parse --absolute-git-dir WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+execute_process(COMMAND git rev-parse --absolute-git-dir WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   OUTPUT_VARIABLE GitDir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(EXISTS "${GitDir}/logs/HEAD")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${GitDir}/logs/HEAD")
@@ -31,14 +63,14 @@ set_target_properties(Quorvale PROPERTIES
 
 # The archive: Quorvale-<version>-win32.zip, its entries under a folder of the same name, so
 # that unpacking it where other files are gives one folder, which names the version.
-configure_file(${CMAKE_SOURCE_DIR}/resources/README.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY)
 # One component per entry: CPack writes the components in the order of their names, and the
 # files of one component in the order of the file system's directory listing. The entries'
 # modes are install's own (0755 for the exe, 0644 for the rest), whatever the umask.
 install(TARGETS Quorvale RUNTIME DESTINATION . COMPONENT 1-Program)
-install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION . COMPONENT 2-Readme)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT 3-License)
-install(FILES ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT 4-Changelog)
+install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT 2-Readme)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT 3-License)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT 4-Changelog)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
@@ -46,8 +78,8 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME Quorvale-${PROJECT_VERSION}-win32)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)
 include(CPack)
 
 # The entries carry their files' owner and group, which CMake 3.25 has no setting for: a
@@ -69,10 +101,21 @@ endif()
 # accessed and changed times the SOURCE_DATE_EPOCH of its environment; the entries' DOS times
 # are written in local time, so cpack runs in UTC.
 set(QuorvaleReleaseFiles Quorvale.exe Quorvale-${PROJECT_VERSION}-win32.zip)
+# Without the sources' time the release is refused, before the archive and its checksums are made.
+set(QuorvaleRefusal "")
+if(NOT QuorvaleSourceDateUnknown STREQUAL "")
+  file(WRITE ${PROJECT_BINARY_DIR}/SourceDateUnknown.txt
+       "make dist: no release without the sources' time.\n${QuorvaleSourceDateUnknown}")
+  set(QuorvaleRefusal COMMAND ${CMAKE_COMMAND} -E cat ${PROJECT_BINARY_DIR}/SourceDateUnknown.txt
+                      COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+# The entries' owner and group are 0 and 0 only when cpack runs as root, in the user namespace
+# of QuorvaleAsRoot for a builder other than root.
 add_custom_target(QuorvaleRelease
+  ${QuorvaleRefusal}
   COMMAND ${QuorvaleAsRoot} ${CMAKE_COMMAND} -E env TZ=UTC SOURCE_DATE_EPOCH=${QuorvaleSourceDate}
     ${CMAKE_CPACK_COMMAND} --config CPackConfig.cmake
-  COMMAND ${CMAKE_COMMAND} -DDist=${CMAKE_SOURCE_DIR}/dist "-DFiles=${QuorvaleReleaseFiles}" -P ${CMAKE_SOURCE_DIR}/cmake/WriteChecksums.cmake
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMAND ${CMAKE_COMMAND} -DDist=${PROJECT_SOURCE_DIR}/dist "-DFiles=${QuorvaleReleaseFiles}" -P ${PROJECT_SOURCE_DIR}/cmake/WriteChecksums.cmake
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   VERBATIM)
 add_dependencies(QuorvaleRelease Quorvale)

@@ -11,7 +11,13 @@
 #include "model/TimeSampling.h"
 #include "window/ClockWindow.h"
 
-enum { StartupControlClasses = 0x706F, MainControlClasses = 0x9FF, ExitFailure = 255 };
+enum : DWORD {
+    StartupControlClasses = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |
+                            ICC_PROGRESS_CLASS | ICC_HOTKEY_CLASS | ICC_PAGESCROLLER_CLASS | ICC_NATIVEFNTCTL_CLASS |
+                            ICC_STANDARD_CLASSES,
+    MainControlClasses = ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_INTERNET_CLASSES,
+};
+enum { ExitFailure = 255 };
 
 typedef BOOL(WINAPI* InitCommonControlsExProc)(const INITCOMMONCONTROLSEX*);
 
@@ -25,11 +31,12 @@ static void InitialiseCommonControls()
     InitCommonControlsExProc initialise = reinterpret_cast<InitCommonControlsExProc>(
         reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
     if (initialise != 0) {
-        INITCOMMONCONTROLSEX controls = {8, MainControlClasses};
+        INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), MainControlClasses};
         initialise(&controls);
     } else {
         InitCommonControls();
     }
+    // Safe only because the program's static import of the library keeps it loaded.
     FreeLibrary(library);
 }
 
@@ -64,7 +71,7 @@ int32_t RunProcess()
         CoUninitialize();
         return ExitFailure;
     }
-    INITCOMMONCONTROLSEX controls = {8, StartupControlClasses};
+    INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), StartupControlClasses};
     InitCommonControlsEx(&controls);
 
     int32_t result = ClockMain(instance, 0, commandLine, showCommand);

@@ -3,6 +3,11 @@
 # dist), again from a fresh clone of the same commit in a temporary tree at another path, with
 # another TZ, LC_ALL and umask and at a later time, and compares every file SHA256SUMS lists.
 # Both builds take their times from the commit: SOURCE_DATE_EPOCH is unset for them.
+# Then the sources without their history: a source archive of the commit (git archive), whose
+# release must be the same; one that carries no time, where make builds the exe all the same,
+# saying once why its time is 0, make dist refuses, and make dist with SOURCE_DATE_EPOCH set to
+# the commit's time gives the same release; and, as root, a clone that another user (uid 1000)
+# owns, which git refuses to read, where make builds the same exe as from the timeless archive.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$Root"
@@ -17,7 +22,18 @@ Digest() {
     if [ -f "$1" ]; then sha256sum <"$1" | cut -d' ' -f1; else echo missing; fi
 }
 
-Commit=$(git rev-parse HEAD)
+# The other builds come from the checkout's commit, so git must be able to read it.
+if ! Commit=$(git rev-parse HEAD 2>&1); then
+    echo "reproduce: the release is rebuilt from the checkout's commit, and git rev-parse HEAD in $Root said" >&2
+    echo "$Commit" | sed 's/^/    /' >&2
+    case $Commit in
+    *safe.directory* | *"dubious ownership"*)
+        echo "reproduce: tell git that this checkout, which another user owns, is safe:" >&2
+        echo "    git config --global --add safe.directory $Root" >&2
+        ;;
+    esac
+    Fail "no release without the commit and its time"
+fi
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "reproduce: uncommitted changes to tracked files:" >&2
     git status --short --untracked-files=no >&2
@@ -51,32 +67,143 @@ git -C "$Clone" checkout --quiet --detach "$Commit"
     make -C "$Clone" --no-print-directory dist
 ) >"$Work/second.log" 2>&1 || { tail -n 20 "$Work/second.log" >&2; Fail "make dist failed in the clone"; }
 
+# Compare NAME DIR: every file of the first build's SHA256SUMS, and SHA256SUMS, against DIR's.
 Status=0
-for File in "${Files[@]}" SHA256SUMS; do
-    First=$(Digest "$Root/dist/$File")
-    Second=$(Digest "$Clone/dist/$File")
-    if [ "$First" = "$Second" ]; then
-        echo "reproduce: same      $File"
+Compare() {
+    local Name=$1 Dir=$2 File First Other
+    for File in "${Files[@]}" SHA256SUMS; do
+        First=$(Digest "$Root/dist/$File")
+        Other=$(Digest "$Dir/dist/$File")
+        if [ "$First" = "$Other" ]; then
+            echo "reproduce: same      $File ($Name)"
+        else
+            echo "reproduce: DIFFERENT $File ($Name)"
+            Status=1
+            ShowDifference "$File" "$Dir"
+        fi
+        echo "  first   $First"
+        printf '  %-7s %s\n' "$Name" "$Other"
+    done
+}
+
+# Where two builds differ: the exe's headers, the archive's entries, in UTC.
+ShowDifference() {
+    local File=$1 Dir=$2 Show
+    case $File in
+    *.exe) Show="i686-w64-mingw32-objdump -p" ;;
+    *.zip) Show="zipinfo -v" ;;
+    *) return 0 ;;
+    esac
+    [ -f "$Dir/dist/$File" ] || return 0
+    echo "reproduce: $File, first (-) against $Dir (+):"
+    diff <(TZ=UTC $Show "$Root/dist/$File" 2>&1 | sed "s|$Root|ROOT|g") \
+        <(TZ=UTC $Show "$Dir/dist/$File" 2>&1 | sed "s|$Dir|ROOT|g") | head -n 40 || true
+}
+
+# The link time in an exe's PE header (TimeDateStamp), in seconds since 1970.
+LinkTime() {
+    local Header
+    Header=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
+    od -An -tu4 -j $((Header + 8)) -N 4 "$1" | tr -d ' '
+}
+
+# Occurrences FILE TEXT: how many lines of FILE hold TEXT.
+Occurrences() {
+    grep -cF -- "$2" "$1" || true
+}
+
+Unknown="The sources' time is unknown"
+Refused="make dist: no release without the sources' time."
+NoCommit="the release is rebuilt from the checkout's commit, and git rev-parse HEAD"
+
+# MadeWithoutTime NAME DIR LOG GITSAYS: make in DIR built the exe, stamped 0, and LOG says why
+# once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
+MadeWithoutTime() {
+    local Name=$1 Dir=$2 Log=$3 GitSays=$4
+    [ -f "$Dir/dist/Quorvale.exe" ] || Fail "make in $Name wrote no dist/Quorvale.exe"
+    [ "$(LinkTime "$Dir/dist/Quorvale.exe")" = 0 ] || Fail "the exe of $Name has the link time $(LinkTime "$Dir/dist/Quorvale.exe"), not 0"
+    [ "$(Occurrences "$Log" "$Unknown")" = 1 ] || { cat "$Log" >&2; Fail "make in $Name said $(Occurrences "$Log" "$Unknown") times, not once, that the sources' time is unknown"; }
+    grep -qF -- "$GitSays" "$Log" || { cat "$Log" >&2; Fail "make in $Name did not quote git's '$GitSays'"; }
+    grep -qF SOURCE_DATE_EPOCH= "$Log" || { cat "$Log" >&2; Fail "make in $Name did not name SOURCE_DATE_EPOCH"; }
+    echo "reproduce: make in $Name built the exe with the link time 0, saying once why: git said '$GitSays'"
+}
+
+Compare second "$Clone"
+
+CommitTime=$(git log -1 --format=%ct "$Commit")
+Archive=$Work/archive-of/quorvale
+echo "reproduce: third build, of a source archive of $Commit (git archive) in $Archive"
+mkdir -p "$Archive"
+git -C "$Clone" archive "$Commit" | tar -x -C "$Archive"
+make -C "$Archive" --no-print-directory dist >"$Work/archive.log" 2>&1 || { tail -n 20 "$Work/archive.log" >&2; Fail "make dist failed in the source archive"; }
+[ "$(Occurrences "$Work/archive.log" "$Unknown")" = 0 ] || { cat "$Work/archive.log" >&2; Fail "the source archive did not carry the commit's time"; }
+Compare archive "$Archive"
+
+# An archive without the time that export-subst writes, as any copy of the files without their
+# history is: made with the attribute turned off in the clone's own attributes.
+Timeless=$Work/timeless-archive-of/quorvale
+echo "reproduce: a source archive of $Commit without its time in $Timeless"
+mkdir -p "$Timeless"
+echo "* -export-subst" >"$Clone/.git/info/attributes"
+git -C "$Clone" archive "$Commit" | tar -x -C "$Timeless"
+rm "$Clone/.git/info/attributes"
+make -C "$Timeless" --no-print-directory >"$Work/timeless.log" 2>&1 || { tail -n 20 "$Work/timeless.log" >&2; Fail "make failed in the source archive without its time"; }
+MadeWithoutTime "the source archive without its time" "$Timeless" "$Work/timeless.log" "not a git repository"
+TimelessExe=$(Digest "$Timeless/dist/Quorvale.exe")
+if make -C "$Timeless" --no-print-directory dist >"$Work/timeless-dist.log" 2>&1; then
+    Fail "make dist made a release in the source archive without its time"
+fi
+grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= "$Work/timeless-dist.log" ||
+    { cat "$Work/timeless-dist.log" >&2; Fail "make dist without the sources' time did not say why it refused"; }
+# Its configure, the tree's second, says nothing more of it: only the refusal does.
+[ "$(Occurrences "$Work/timeless-dist.log" "$Unknown")" = 1 ] ||
+    { cat "$Work/timeless-dist.log" >&2; Fail "make dist said $(Occurrences "$Work/timeless-dist.log" "$Unknown") times, not once, that the sources' time is unknown"; }
+[ ! -e "$Timeless/dist/SHA256SUMS" ] || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
+if make -C "$Timeless" --no-print-directory reproduce >"$Work/timeless-reproduce.log" 2>&1; then
+    Fail "make reproduce succeeded in the source archive without its time"
+fi
+grep -qF "not a git repository" "$Work/timeless-reproduce.log" && grep -qF -- "$NoCommit" "$Work/timeless-reproduce.log" ||
+    { cat "$Work/timeless-reproduce.log" >&2; Fail "make reproduce in the source archive without its time did not say why it refused, quoting git"; }
+echo "reproduce: make dist and make reproduce there refused, saying why"
+echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
+SOURCE_DATE_EPOCH=$CommitTime make -C "$Timeless" --no-print-directory dist >"$Work/timeless-epoch.log" 2>&1 ||
+    { tail -n 20 "$Work/timeless-epoch.log" >&2; Fail "make dist with SOURCE_DATE_EPOCH failed in the source archive without its time"; }
+Compare epoch "$Timeless"
+
+# As root: a clone that uid 1000 owns, which git refuses to read for root ("dubious ownership")
+# unless told that it is safe; git's global settings of the caller are left out.
+if [ "$(id -u)" = 0 ]; then
+    Owned=$Work/owned-by-1000/quorvale
+    echo "reproduce: a clone of $Commit owned by uid 1000 in $Owned, built by root"
+    git clone --quiet --no-local "$Root" "$Owned"
+    git -C "$Owned" checkout --quiet --detach "$Commit"
+    chown -R 1000:1000 "$Work/owned-by-1000"
+    GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory >"$Work/owned.log" 2>&1 ||
+        { tail -n 20 "$Work/owned.log" >&2; Fail "make failed in the clone owned by uid 1000"; }
+    MadeWithoutTime "the clone owned by uid 1000" "$Owned" "$Work/owned.log" "dubious ownership"
+    # make dist and make reproduce there refuse, naming safe.directory.
+    for Target in dist reproduce; do
+        if GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory $Target >"$Work/owned-$Target.log" 2>&1; then
+            Fail "make $Target succeeded in the clone owned by uid 1000"
+        fi
+        [ "$(Occurrences "$Work/owned-$Target.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
+            { cat "$Work/owned-$Target.log" >&2; Fail "make $Target in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
+    done
+    grep -qF -- "$Refused" "$Work/owned-dist.log" || { cat "$Work/owned-dist.log" >&2; Fail "make dist in the clone owned by uid 1000 did not say why it refused"; }
+    grep -qF -- "$NoCommit" "$Work/owned-reproduce.log" || { cat "$Work/owned-reproduce.log" >&2; Fail "make reproduce in the clone owned by uid 1000 did not say why it refused"; }
+    echo "reproduce: make dist and make reproduce there refused, naming safe.directory"
+    # Git's message names the command once, quoted; the ways out name it again.
+    [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
+        { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
+    if [ "$(Digest "$Owned/dist/Quorvale.exe")" = "$TimelessExe" ]; then
+        echo "reproduce: same      Quorvale.exe as the source archive's without its time"
     else
-        echo "reproduce: DIFFERENT $File"
+        echo "reproduce: DIFFERENT Quorvale.exe from the source archive's without its time"
         Status=1
     fi
-    echo "  first   $First"
-    echo "  second  $Second"
-done
-if [ "$Status" != 0 ]; then
-    # Where they differ: the exe's headers, the archive's entries, in UTC.
-    for File in "${Files[@]}"; do
-        case $File in
-        *.exe) Show="i686-w64-mingw32-objdump -p" ;;
-        *.zip) Show="zipinfo -v" ;;
-        *) continue ;;
-        esac
-        cmp -s "$Root/dist/$File" "$Clone/dist/$File" && continue
-        echo "reproduce: $File, first (-) against second (+):"
-        diff <(TZ=UTC $Show "$Root/dist/$File" 2>&1 | sed "s|$Root|ROOT|g") \
-            <(TZ=UTC $Show "$Clone/dist/$File" 2>&1 | sed "s|$Clone|ROOT|g") | head -n 40 || true
-    done
-    Fail "the two builds of $Commit differ"
+else
+    echo "reproduce: no clone owned by another user: only root can make one"
 fi
-echo "reproduce: the two builds of $Commit are the same"
+
+[ "$Status" = 0 ] || Fail "the builds of $Commit differ"
+echo "reproduce: the builds of $Commit are the same"

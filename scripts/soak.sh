@@ -15,7 +15,7 @@ Prefix=$(realpath -m "${SOAK_PREFIX:-$Root/build/soak-wine}")
 Report=$(realpath -m "${SOAK_REPORT:-$Root/docs/RELIABILITY.md}")
 
 cmake --log-level=WARNING -S "$Root" -B "$Build" -DCMAKE_TOOLCHAIN_FILE="$Root/cmake/mingw-i686.cmake" \
-    -DQUORVALE_TEST_PREFIX=soak.
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQUORVALE_TEST_PREFIX=soak.
 cmake --build "$Build" --target Quorvale SoakWatch InputStorm -j "$(nproc)"
 Python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$Build/CMakeCache.txt")
 # A copy of its own: builds of others rewrite dist/Quorvale.exe, never under a running soak.

@@ -10,9 +10,9 @@ HWND SavedFocus = 0;
 int32_t RunFlag = 0;
 
 enum : DWORD {
-    // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME |
-    // DS_SETFONT | DS_NOFAILCREATE | DS_3DLOOK; no minimise, maximise or sizing frame.
-    ClockWindowStyle = 0x94C800D4,
+    // No minimise, maximise or sizing frame.
+    ClockWindowStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT |
+                       DS_NOFAILCREATE | DS_3DLOOK,
 };
 
 int32_t BuildClockWindow(HWND parent)

@@ -27,22 +27,41 @@ static void PutLong(BYTE* bytes, int32_t offset, DWORD value)
 void BuildDialogTemplate(DialogTemplate* dialogTemplate, int32_t x, int32_t y, int32_t width, int32_t height,
                          DWORD style, DWORD extendedStyle)
 {
-    enum { TitleOffset = 30, FontOffset = 34, FaceOffset = 40, FaceUnits = 14 };
+    // The byte offsets of DLGTEMPLATEEX's fields dlgVer, signature, helpID, exStyle, style, cDlgItems, x, y,
+    // cx, cy, menu, windowClass and title, of the font's pointsize, weight, italic and charset, and of its typeface.
+    enum {
+        VersionOffset = 0,
+        SignatureOffset = 2,
+        HelpIdOffset = 4,
+        ExtendedStyleOffset = 8,
+        StyleOffset = 12,
+        ItemCountOffset = 16,
+        XOffset = 18,
+        YOffset = 20,
+        WidthOffset = 22,
+        HeightOffset = 24,
+        MenuOffset = 26,
+        ClassOffset = 28,
+        TitleOffset = 30,
+        FontOffset = 34,
+        FaceOffset = 40,
+        FaceUnits = 14
+    };
     const DialogFontDefaults& font = Defaults->DialogFont;
     BYTE* bytes = reinterpret_cast<BYTE*>(dialogTemplate->Words);
     std::memset(bytes, 0, DialogTemplateSize);
-    PutWord(bytes, 0, 1);        // dlgVer
-    PutWord(bytes, 2, 0xFFFF);   // signature
-    PutLong(bytes, 4, 0);        // helpID
-    PutLong(bytes, 8, extendedStyle);
-    PutLong(bytes, 12, style);
-    PutWord(bytes, 16, 0);   // cDlgItems: the bars are added as child windows afterwards
-    PutWord(bytes, 18, static_cast<WORD>(x));
-    PutWord(bytes, 20, static_cast<WORD>(y));
-    PutWord(bytes, 22, static_cast<WORD>(width));
-    PutWord(bytes, 24, static_cast<WORD>(height));
-    PutWord(bytes, 26, 0);   // no menu
-    PutWord(bytes, 28, 0);   // the predefined dialog class
+    PutWord(bytes, VersionOffset, 1);
+    PutWord(bytes, SignatureOffset, 0xFFFF);
+    PutLong(bytes, HelpIdOffset, 0);
+    PutLong(bytes, ExtendedStyleOffset, extendedStyle);
+    PutLong(bytes, StyleOffset, style);
+    PutWord(bytes, ItemCountOffset, 0);   // the bars are added as child windows afterwards
+    PutWord(bytes, XOffset, static_cast<WORD>(x));
+    PutWord(bytes, YOffset, static_cast<WORD>(y));
+    PutWord(bytes, WidthOffset, static_cast<WORD>(width));
+    PutWord(bytes, HeightOffset, static_cast<WORD>(height));
+    PutWord(bytes, MenuOffset, 0);    // no menu
+    PutWord(bytes, ClassOffset, 0);   // the predefined dialog class
     PutWord(bytes, TitleOffset, L' ');
     PutWord(bytes, TitleOffset + 2, 0);
     PutWord(bytes, FontOffset, static_cast<WORD>(font.PointSize));
@@ -115,7 +134,7 @@ void ShowModeless(HWND window, WindowHandler handler)
 void EndDialogWindow(HWND window)
 {
     SendMessageA(window, WM_CLOSE, 0, 0);
-    HWND owner = reinterpret_cast<HWND>(GetWindowLongA(window, GWL_HWNDPARENT));
+    HWND owner = reinterpret_cast<HWND>(GetWindowLongPtrA(window, GWLP_HWNDPARENT));
     BOOL ownerWasDisabled = FALSE;
     if (owner != 0)
         ownerWasDisabled = EnableWindow(owner, TRUE);
@@ -141,8 +160,8 @@ static INT_PTR OfferToHandler(HWND window, UINT message, WPARAM wParam, LPARAM l
     int32_t result = record->Handler(window, message, wParam, lParam);
     if (result == 0)
         return FALSE;
-    if (GetWindowLongA(window, DWL_MSGRESULT) == 0)
-        SetWindowLongA(window, DWL_MSGRESULT, result);
+    if (GetWindowLongPtrA(window, DWLP_MSGRESULT) == 0)
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, result);
     *handled = 1;
     return result;
 }
@@ -154,6 +173,7 @@ static INT_PTR LayerOwnHandling(HWND window, UINT message, WPARAM wParam)
         // program posts to a window that still has its bars must not take the handler away.
         if (GetWindow(window, GW_CHILD) == 0)
             ReleaseWindowRecords(window);
+        // TRUE keeps the dialog manager from freeing the dialog's own font, released with the process.
         return TRUE;
     }
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)

@@ -1,6 +1,6 @@
 # Checks the built exe from outside: a 32-bit GUI program with the header of a Windows
-# application, that needs only the system's DLLs, carrying the icon group "0L" with its three
-# 32-bit images.
+# application (ASLR, DEP, NO_SEH, aware of Terminal Server), that needs only the system's DLLs,
+# carrying the icon group "0L" with its three 32-bit images.
 # Usage: CheckResources.py PATH/TO/Quorvale.exe
 import struct
 import sys
@@ -22,6 +22,7 @@ ExpectedEntries = [
 ExpectedDllCharacteristics = [
     (0x0040, "IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE (ASLR)"),
     (0x0100, "IMAGE_DLLCHARACTERISTICS_NX_COMPAT (DEP)"),
+    (0x0400, "IMAGE_DLLCHARACTERISTICS_NO_SEH (no structured exception handler in the image)"),
     (0x8000, "IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE"),
 ]
 
