@@ -111,8 +111,8 @@ Started=$SECONDS
 Status=0
 InTree "$Tree" "$Root" "$Own" bash -c '
     Wine=$(wine --version)
-    echo "debian13: Debian $(cat /etc/debian_version), $Wine, $(clang-format --version | sed "s/.*version //"), clang-format;" \
-        "$(cppcheck --version), $(g++ --version | head -n 1), $(i686-w64-mingw32-g++-posix --version | head -n 1)"
+    echo "debian13: Debian $(cat /etc/debian_version); $Wine; $(clang-format --version | sed "s/.*version/clang-format/");" \
+        "$(cppcheck --version); $(g++ --version | head -n 1); $(i686-w64-mingw32-g++-posix --version | head -n 1)"
     case $(cat /etc/debian_version) in
     13.*) ;;
     *) echo "debian13: the root is Debian $(cat /etc/debian_version), not 13" >&2; exit 1 ;;
