@@ -7,8 +7,9 @@
 # make reproduce  makes the release here, again from a fresh clone of the commit at another
 #             path (other TZ, LC_ALL and umask) and from a source archive of it, and fails unless
 #             all have the same bytes; checks the builds of sources without the commit's time
-# make test-wine10  (as root) builds, and runs the Windows half of the suite headless under
-#             Debian 13's Wine 10, in a Debian 13 root made once under build/
+# make test-debian13  (as root) make test in a Debian 13 root made once under build/: the whole
+#             suite with Debian 13's compilers, clang-format, cppcheck and Wine 10; its build/ and
+#             dist/ are its own (build/debian13/build, build/debian13/dist)
 # make bench  installs what is missing, builds, measures the clock against bare programs under
 #             Wine and writes the table to docs/PERFORMANCE.md
 # make soak   the long run (not part of make test): a storm of 50000 posted messages, then the
@@ -24,7 +25,7 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps program-deps run win32 dist reproduce test test-wine10 screenshot lint clean bench soak
+.PHONY: all deps program-deps run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
@@ -65,9 +66,10 @@ test: win32 dist
 	cmake --build --preset native -j $(Jobs)
 	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
 
-# WINE10_ROOT and WINE10_MIRROR given on the command line reach the script.
-test-wine10: win32 dist
-	scripts/test-wine10.sh
+# DEBIAN13_ROOT and DEBIAN13_MIRROR given on the command line reach the script, which builds
+# everything in the root.
+test-debian13:
+	scripts/test-debian13.sh
 
 bench: deps
 	$(ConfigureWin32Tests)

@@ -130,7 +130,7 @@ static void ReadSecond(char* text, LONGLONG* secondStart)
 // watched bar that first reports its new page. Once timed, all 42 bars are read and must
 // decode to the new time. Every millisecond the time is read and, when the request in
 // flight has been answered, the next one goes out.
-static void WatchTicks(int32_t ticks, BenchCounters* counters)
+static void WatchTicks(int32_t ticks, const BenchCounters* counters)
 {
     HWND window = ProgramWindow();
     if (!HasAllBars(window)) {
@@ -205,7 +205,7 @@ static void WatchTicks(int32_t ticks, BenchCounters* counters)
     std::printf("rounds %d %d\n", rounds, requests);
 }
 
-static void Report(const char* what, BenchCounters* counters)
+static void Report(const char* what, const BenchCounters* counters)
 {
     std::printf("%s %ld %.3f\n", what, static_cast<long>(counters->Passes), MillisSinceCreation(Now()));
     std::fflush(stdout);

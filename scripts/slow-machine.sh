@@ -3,7 +3,7 @@
 # the same priority, so that the command gets about half of each, as on a small CI machine
 # that other work keeps busy.
 #   scripts/slow-machine.sh make test
-#   QUORVALE_SLOW_CORES=4,5 scripts/slow-machine.sh make test-wine10
+#   QUORVALE_SLOW_CORES=4,5 scripts/slow-machine.sh make test-debian13
 # QUORVALE_SLOW_CORES: the cores (default 0,1). QUORVALE_TEAR_MS=N, passed on to the tests, also
 # makes the observer's readers each wait a random 0..N ms before they ask (tests/observer), so
 # that one sample's answers spread over several of the clock's pump steps.

@@ -34,7 +34,7 @@ DWORD ScrollBarStyle(DWORD style, int32_t pixelWidth, int32_t pixelHeight)
 
 void AddScrollBar(HWND window, int32_t barId, int32_t x, int32_t y, int32_t width, int32_t height, DWORD style)
 {
-    WindowRecord* parent = FindWindowRecord(window);
+    const WindowRecord* parent = FindWindowRecord(window);
     if (parent == 0)
         return;
     // The corners are converted, not the size, so adjoining bars meet exactly.

@@ -39,8 +39,10 @@ static HookedWindow* EntryOf(HookedWindows* block, HWND window)
     return entry;
 }
 
-extern "C" __declspec(dllexport) void CALLBACK
-    WindowEventSeen(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG, DWORD, DWORD)
+// Exported under its own name, WindowEventProcedureName, which the watch asks the DLL for.
+extern "C" __declspec(dllexport) void CALLBACK WindowEventSeen(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
+
+void CALLBACK WindowEventSeen(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG, DWORD, DWORD)
 {
     HookedWindows* block = OpenBlock();
     if (block == 0 || window == 0 || objectId != OBJID_WINDOW)

@@ -563,7 +563,7 @@ TEST(Activation, ActiveDialogFollowsWmActivateWithoutTheHandler)
         SCOPED_TRACE(testing::Message() << "wParam 0x" << std::hex << row.WParam);
         ClearCalls();
         EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, WM_ACTIVATE, row.WParam, 0));
-        EXPECT_EQ(row.ActiveAfter ? ClockWindow : HWND(0), ActiveDialog);
+        EXPECT_EQ(row.ActiveAfter ? ClockWindow : NULL, ActiveDialog);
         EXPECT_EQ(0u, RecordedCalls.size()) << DumpRecordedCalls();
     }
 }

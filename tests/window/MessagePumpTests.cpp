@@ -167,7 +167,7 @@ TEST(Pump, KeyRoutedByTheActiveDialog)
         HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
         DestroyWindow(gone);
         FlushMessages(20);
-        ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : HWND(0);
+        ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : NULL;
         UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
         PostMessageA(ClockWindow, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
         ClearCalls();
