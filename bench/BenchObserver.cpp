@@ -280,5 +280,6 @@ int main(int argumentCount, char** arguments)
     GetExitCodeProcess(process.hProcess, &code);
     std::printf("exit %lu\n", code);
     std::fflush(stdout);
+    StopReaders();
     return 0;
 }

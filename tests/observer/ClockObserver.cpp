@@ -185,11 +185,16 @@ static int32_t ReadBar(HWND bar, BarReading* reading)
     return 1;
 }
 
+static HANDLE ReaderThreads[ObservedBars + 1];
+static volatile LONG ReadersStopping = 0;
+
 static DWORD WINAPI ReadBarWhenAsked(void* parameter)
 {
     BarReader* reader = static_cast<BarReader*>(parameter);
     for (;;) {
         WaitForSingleObject(reader->Start, INFINITE);
+        if (ReadersStopping)
+            return 0;
         if (TearMilliseconds > 0) {
             // A multiplicative hash of a shared count: every reader and every reading draws anew.
             uint32_t draw = static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u;
@@ -217,13 +222,32 @@ static int32_t StartReaders()
         reader->Start = CreateEventA(NULL, FALSE, FALSE, NULL);
         if (reader->Start == 0)
             return 0;
-        HANDLE thread = CreateThread(NULL, 0, ReadBarWhenAsked, reader, 0, NULL);
-        if (thread == 0)
+        ReaderThreads[number] = CreateThread(NULL, 0, ReadBarWhenAsked, reader, 0, NULL);
+        if (ReaderThreads[number] == 0)
             return 0;
-        CloseHandle(thread);   // it runs until the process ends
     }
     ReadersStarted = 1;
     return 1;
+}
+
+void StopReaders()
+{
+    if (!ReadersStarted)
+        return;
+    ReadersStopping = 1;
+    for (int32_t number = 1; number <= ObservedBars; number++)
+        SetEvent(Readers[number].Start);
+    // A reader still waiting for its bar's answer ends once that answer or its timeout comes.
+    if (WaitForMultipleObjects(ObservedBars, &ReaderThreads[1], TRUE, HungMilliseconds) != WAIT_OBJECT_0)
+        return;
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        CloseHandle(ReaderThreads[number]);
+        CloseHandle(Readers[number].Start);
+    }
+    CloseHandle(AllAnswered);
+    ReadersWindow = 0;
+    ReadersStopping = 0;
+    ReadersStarted = 0;
 }
 
 // The bars are looked up once per window: the observer watches one window at a time, and a

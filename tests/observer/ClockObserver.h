@@ -88,6 +88,11 @@ HWND WaitForClockWindow(DWORD processId, int32_t milliseconds);
 // Reads all 42 bars of the clock window at once; 1 when every bar answered. The reads leave
 // together and the clock answers them inside its message pump, between two passes.
 int32_t ReadClock(HWND clock, ClockReading* reading);
+// Ends the reader threads and waits until they have ended. A program calls it before it ends:
+// Wine ends the threads that are left when the process ends, and a thread it ends while that
+// thread is itself ending can take a lock of the C library with it (docs/RELIABILITY.md, "A
+// probe killed after it had finished").
+void StopReaders();
 // The same without waiting, for an observer that must not ask too often (the bench): sends
 // the reads of bars first..last (numbers 1..42); BarsAnswered is 1 once all have come back,
 // and LastBarReading has what each gave.

@@ -83,5 +83,6 @@ int main(int argc, char** argv)
     int32_t failures = 0;
     for (const ForeignMessage& row : Rows)
         failures += !RunRow(argv[1], row);
+    StopReaders();
     return failures == 0 ? 0 : 1;
 }

@@ -599,6 +599,7 @@ int main(int argc, char** argv)
         TerminateProcess(clockProcess.hProcess, 99);
         WaitForSingleObject(clockProcess.hProcess, HungMilliseconds);
     }
+    StopReaders();
     if (Failures != 0) {
         std::printf("FAIL storm with replay number %lu; replay it with: InputStorm %s %d %lu\n",
                     static_cast<unsigned long>(ReplayNumber), argv[1], messages,

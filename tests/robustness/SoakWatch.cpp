@@ -120,5 +120,6 @@ int main(int argc, char** argv)
     if (ended)
         GetExitCodeProcess(started.hProcess, &exitCode);
     std::printf("soak: %d checks, %d failed; exit code %lu\n", checks, failures, static_cast<unsigned long>(exitCode));
+    StopReaders();
     return failures == 0 && exitCode == 0 ? 0 : 1;
 }

@@ -86,5 +86,6 @@ int main(int argc, char** argv)
     RunCase(argv[1], 1);
     RunCase(argv[1], 2);
     std::printf("%s\n", Failures == 0 ? "ok" : "FAIL");
+    StopReaders();
     return Failures == 0 ? 0 : 1;
 }

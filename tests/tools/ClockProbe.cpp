@@ -204,12 +204,16 @@ static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_
 }
 
 static volatile LONG StopAsked = 0;
+static HANDLE InputThread = 0;
+enum { InputLeft = 2 };   // StopAsked once the probe ends without waiting for the line
 
 static DWORD WINAPI WaitForInput(void*)
 {
     char line[64];
     (void)std::fgets(line, sizeof line, stdin);
-    StopAsked = 1;
+    // Left by a probe that is ending, the thread must not be ending itself as the process ends.
+    if (InterlockedCompareExchange(&StopAsked, 1, 0) == InputLeft)
+        WaitForSingleObject(GetCurrentThread(), INFINITE);
     return 0;
 }
 
@@ -218,11 +222,8 @@ static DWORD WINAPI WaitForInput(void*)
 static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchGoal& goal, int32_t hasGoal,
                      int32_t untilInput)
 {
-    if (untilInput) {
-        HANDLE thread = CreateThread(NULL, 0, WaitForInput, NULL, 0, NULL);
-        if (thread != 0)
-            CloseHandle(thread);
-    }
+    if (untilInput)
+        InputThread = CreateThread(NULL, 0, WaitForInput, NULL, 0, NULL);
     WatchProgress progress;
     StartProgress(&progress);
     LONGLONG started = CounterNow();
@@ -494,6 +495,12 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(stdout);
-    // The reader threads of a watch are still waiting; the process ends with them.
+    // The process ends with this thread alone: Wine ends the threads that are left, and one it
+    // ends while that thread is itself ending can take a lock of the C library with it, so that
+    // the process hangs in its end until wineserver kills it (docs/RELIABILITY.md, "A probe
+    // killed after it had finished"). An input thread still reading holds no lock.
+    StopReaders();
+    if (InputThread != 0 && InterlockedCompareExchange(&StopAsked, InputLeft, 0) != 0)
+        WaitForSingleObject(InputThread, HungMilliseconds);
     ExitProcess(static_cast<UINT>(status));
 }
