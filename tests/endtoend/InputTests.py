@@ -13,10 +13,10 @@ import time
 
 from ClockHarness import (AfterAPass, Along, AllowedTimes, AssertShowsOneOf, BarIds, BarsAsSample, Checks, Click,
                           CursorAt, DarkPage, DecodeTime, DescribeSample, FindWindow, HoldButton, HungSeconds, LitIn,
-                          LitPage, Look, Middle, PointOn, PointerOverCaption, Press, Probe, ReadBars, RunTests,
-                          StartClock, ThumbCovers, ThumbOffset, TimeText, TimesBetween, TimesFromTo, TypeKeys,
-                          WaitExit, WaitFor, WaitForBar, WaitForCapture, WaitUntilInputHandled, WatchAfterInput,
-                          WatchedPasses, WatchedPositions, Xdotool)
+                          LitPage, Look, Middle, PointOn, PointerOverCaption, Press, Probe, ReadBars, RunProbe,
+                          RunTests, StartClock, ThumbCovers, ThumbOffset, TimeText, TimesBetween, TimesFromTo,
+                          TypeKeys, WaitExit, WaitFor, WaitForBar, WaitForCapture, WaitUntilInputHandled,
+                          WatchAfterInput, WatchedPasses, WatchedPositions, Xdotool)
 
 Vertical = True
 Horizontal = False
@@ -101,7 +101,12 @@ def AssertNoTrace(clock, before, context, judged=()):
     before that the time has not lit since stands where it stood, and every bar lit throughout
     sweeps. Returns 0 when the time changed a bar of judged between lit and dark since before
     (the case proves nothing about that bar then), 1 otherwise."""
-    WaitUntilInputHandled(clock)
+    try:
+        WaitUntilInputHandled(clock)
+    except AssertionError:
+        if RunProbe(["--window", clock.window, "find"], check=False)[0] == 0:
+            raise
+        Checks.fail("the clock's window went away after %s (exit code %r)" % (context, WaitExit(clock, HungSeconds)))
     samples = WatchAfterInput(clock)
     Checks.assertIsNone(clock.process.poll(), "the clock ended after " + context)
     for sample in samples:
@@ -210,7 +215,8 @@ def TestDrags():
                 Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4)
         finally:
             Xdotool("mouseup", 1)
-        Checks.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (bar["id"], context))
+        Checks.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
+            bar["id"], context))
         Checks.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
         after = ReadBars(clock)
         dropped = after[bar["id"]]
