@@ -4,8 +4,9 @@ on the close button. No thumb may move for good, the clock shows the time throug
 button stops every thumb and the time, and only Alt+F4 and the close button end the clock,
 with exit code 0.
 
-Each action is followed by a click that shows the clock has handled all input before it, then
-by a watch of passes enough to judge the bars. The time shown may change meanwhile: a bar that
+Each click, drag and key is followed by a click that shows the clock has handled all input
+before it, then by a watch of passes enough to judge the bars (AssertNoTrace); a held button is
+watched throughout (HoldButton). The time shown may change meanwhile: a bar that
 the time lit or darkened since it was read may rightly stand elsewhere, and proves nothing
 about the action."""
 
