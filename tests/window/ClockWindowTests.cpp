@@ -545,12 +545,12 @@ TEST(HandlerCalls, ShowModelessShowsNoWindowWithoutARecord)
 TEST(HandlerCalls, NotifyPassesOnWithoutReadingItsLParam)
 {
     ResetWindowLayer();
-    void* page = VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
-    ASSERT_TRUE(page != NULL);
     HWND dialog = CreateDialogWindow(0, "Notified", 10, 10, 100, 50, WS_POPUP | WS_CAPTION, 0);
     ASSERT_TRUE(IsWindow(dialog));
     WindowRecord* record = FindWindowRecord(dialog);
     ASSERT_TRUE(record != 0);
+    void* page = VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_TRUE(page != NULL);
     record->Handler = RecordingHandler;
     SequenceWindow = dialog;
     const LPARAM unreadable = reinterpret_cast<LPARAM>(page);
