@@ -38,15 +38,21 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     WaitExit(clock, seconds)       # the exit code, or None while it still runs
     StopClock(clock)               # closes it as its close button would (kills it if that fails)
     Xdotool("mousemove", 10, 20)   # real input on the test display
-    PointOn(bar, "arrow")          # a screen point on a bar's near arrow, or "track": its far end
+    PointOn(bar, "arrow")          # a screen point on a bar's near arrow, or "far arrow",
+                                   # "track" (its far end), "middle"; Along(bar, offset) any other
+    bars, bar = WaitForBar(clock, LitPage, True, "a hold")   # a bar of that kind in the digits
+                                   # that change least often, PickBar(bars, page, vertical)
     Press(clock, bar, point)       # holds the left button there until the bar has the capture;
                                    # the clock then runs the control's tracking loop, no passes
+    Release(clock, context)        # lets go, until no window holds the capture; Click does both
+    TypeKeys(clock, ["Escape"])    # typed with the pointer over the caption (PointerOverCaption)
     WaitUntilInputHandled(clock)   # a click that shows that all posted messages and earlier
                                    # input have been handled
+    WatchAfterInput(clock)         # a watch of passes enough to judge the bars after an action
     WaitUntilPostedHandled(clock)  # a posted message whose effect shows that all posted before
                                    # have been handled, also inside a loop of the platform
-    HoldButton(clock, bar, point, seconds)   # holds the button on a bar, watched throughout:
-                                   # (samples before, while held, after the release)
+    HoldButton(clock, bar, point)  # holds the button on a bar for HoldSeconds, watched
+                                   # throughout: (samples before, while held, after the release)
     RunTests([TestA, TestB])       # runs plain functions as unittest cases, exits 0 or 1;
                                    # every clock still running after a test is stopped
     Checks.assertEqual(...)        # the assertions of unittest, for those functions
@@ -55,9 +61,10 @@ Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSamp
 lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, Sweep (read from
 tests/support/ExpectedSweep.h by ReadSweep), GlyphTable (read from
 tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
-Middle, HungSeconds; PagesOfTime, TornBetween (a read cut in two by a new second),
-TornAcross (the same for two seconds in a row among several) and SecondOfDay for the tests of
-the time shown.
+Middle, ThumbOffset and ThumbCovers (where a bar's thumb is drawn), PointInCaption,
+WatchedPasses, WatchedPositions, StableDigits, HungSeconds; PagesOfTime, TornBetween (a read
+cut in two by a new second), TornAcross (the same for two seconds in a row among several) and
+SecondOfDay for the tests of the time shown.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes; on a busy machine its answers may come
 from several pump steps. Such a torn sample is told by the sweep (its "passes" is -1): no one
@@ -445,6 +452,17 @@ def DescribeSample(sample):
         sample["after"] % 1000, DecodeTime(sample), bars)
 
 
+# Real input on the test display. A watch after an action waits for passes, and for places of
+# every thumb lit throughout; the button is held on a bar past a change of the second.
+WatchedPasses = 5
+WatchedPositions = 3
+HoldSeconds = 2.0
+# Digits whose segments change least often first: hour tens, minute tens, hour units, minute
+# units, then the seconds' tens. The seconds' units are left out: a bar of theirs changes with
+# the time before an action on it can be judged.
+StableDigits = [1, 3, 2, 4, 5]
+
+
 def Xdotool(*arguments):
     subprocess.run(["xdotool"] + [str(argument) for argument in arguments], check=True, timeout=HungSeconds,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
@@ -458,14 +476,89 @@ def Middle(low, high):
     return (low + high) // 2
 
 
+def Length(bar):
+    return (bar["bottom"] - bar["top"]) if IsVertical(bar) else (bar["right"] - bar["left"])
+
+
+def Along(bar, offset):
+    """The screen point on the bar's centre line at offset pixels from its start, the top or
+    left end (negative: from its other end)."""
+    if IsVertical(bar):
+        return Middle(bar["left"], bar["right"]), (bar["top"] if offset >= 0 else bar["bottom"]) + offset
+    return (bar["left"] if offset >= 0 else bar["right"]) + offset, Middle(bar["top"], bar["bottom"])
+
+
 def PointOn(bar, part):
-    """A screen point on a bar: "arrow", the middle of the near arrow (top or left); "track",
-    the track's last unit next to the far arrow, which neither a lit nor a dark thumb covers."""
-    vertical = IsVertical(bar)
-    start, end = (bar["top"], bar["bottom"]) if vertical else (bar["left"], bar["right"])
-    along = start + bar["arrow"] // 2 if part == "arrow" else end - bar["arrow"] - 3
-    across = Middle(bar["left"], bar["right"]) if vertical else Middle(bar["top"], bar["bottom"])
-    return (across, along) if vertical else (along, across)
+    """A screen point on a bar: "arrow", the middle of the near arrow (top or left); "far arrow",
+    the middle of the other; "track", the track's last unit next to the far arrow, which neither
+    a lit nor a dark thumb covers (a lit thumb's largest position is 6, and the clock never puts
+    one beyond 5); "middle", the middle of the bar."""
+    offsets = {"arrow": bar["arrow"] // 2, "far arrow": -(bar["arrow"] // 2), "track": -(bar["arrow"] + 3),
+               "middle": Length(bar) // 2}
+    return Along(bar, offsets[part])
+
+
+def ThumbLength(bar):
+    return max((Length(bar) - 2 * bar["arrow"]) * bar["page"] // 11, 6)
+
+
+def ThumbOffset(bar, position):
+    """Where the platform draws the middle of the thumb, from the bar's start: it is track x
+    page / 11 long and starts (track - length) x position / largest position after the first
+    arrow."""
+    track = Length(bar) - 2 * bar["arrow"]
+    largest = bar["max"] - bar["min"] - bar["page"] + 1
+    return bar["arrow"] + (track - ThumbLength(bar)) * position // largest + ThumbLength(bar) // 2
+
+
+def ThumbCovers(bar, position, offset):
+    """1 when the thumb at that position covers the point offset pixels from the bar's start,
+    with a few pixels to spare on both sides."""
+    return abs(offset - ThumbOffset(bar, position)) <= ThumbLength(bar) // 2 - 3
+
+
+def PickBar(bars, page, vertical=None):
+    """The first bar of the stable digits with that page, upright or lying (None: either);
+    None when there is none."""
+    for digit in StableDigits:
+        for segment in range(1, 8):
+            bar = bars[1000 + 10 * digit + segment]
+            if bar["page"] == page and vertical in (None, IsVertical(bar)):
+                return bar
+    return None
+
+
+def WaitForBar(clock, page, vertical, context):
+    """Reads the bars until the stable digits have one of the kind (see PickBar): some times
+    have none (22:22:35 has no dark horizontal bar), and the seconds' tens bring one within
+    twenty seconds. Returns the bars read and the bar."""
+    read = []
+
+    def Found():
+        read[:] = [ReadBars(clock)]
+        return PickBar(read[0], page, vertical) is not None
+
+    WaitFor(Found, "a bar for " + context)
+    return read[0], PickBar(read[0], page, vertical)
+
+
+def PointInCaption(window):
+    return Middle(window["left"], window["right"]), Middle(window["top"], window["clienttop"])
+
+
+def PointerOverCaption(clock):
+    """Moves the pointer over the clock's caption, where it presses nothing: without a window
+    manager the keyboard goes to the X window under the pointer. Returns the window line."""
+    window = FindWindow(clock)
+    Xdotool("mousemove", *PointInCaption(window))
+    return window
+
+
+def TypeKeys(clock, keys):
+    """Types the keys (xdotool's names) on the keyboard, the pointer over the caption."""
+    PointerOverCaption(clock)
+    for key in keys:
+        Xdotool("key", key)
 
 
 def WaitForCapture(clock, window, seconds=HungSeconds):
@@ -489,6 +582,19 @@ def Press(clock, bar, point):
         Checks.fail("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"], bar["hwnd"]))
 
 
+def Release(clock, context):
+    """Lets the left button go, and waits until no window of the clock holds the capture."""
+    Xdotool("mouseup", 1)
+    capture = WaitForCapture(clock, 0)
+    Checks.assertEqual(capture, 0, "window 0x%x kept the mouse capture after %s" % (capture, context))
+
+
+def Click(clock, bar, point, context):
+    """Presses on the bar there until it has the capture, and lets go (see Press, Release)."""
+    Press(clock, bar, point)
+    Release(clock, context)
+
+
 def LocalMilliseconds():
     """The local time of day in milliseconds, as the observer under Wine reads it."""
     now = time.time()
@@ -501,7 +607,7 @@ def Look(sample):
     return tuple(sorted(sample["bars"].items()))
 
 
-def HoldButton(clock, bar, point, seconds, afterwards=None):
+def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
     """Holds the left button on a bar for the given seconds, counted from when the bar has the
     capture, while a watch in the background samples the bars before the press, while it is
     held and after the release, until afterwards(samples after the release) holds (at least
@@ -517,9 +623,7 @@ def HoldButton(clock, bar, point, seconds, afterwards=None):
             time.sleep(seconds)
             releasing = LocalMilliseconds()
         finally:
-            Xdotool("mouseup", 1)
-        capture = WaitForCapture(clock, 0)
-        Checks.assertEqual(capture, 0, "window 0x%x kept the capture after the release" % capture)
+            Release(clock, "the hold")
         releasedAt = len(WatchedSoFar(watch))
         WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release",
                 seen=lambda: "%d samples after the release" % len(WatchedSoFar(watch)[releasedAt:]))
@@ -552,10 +656,13 @@ def WaitUntilInputHandled(clock):
     in order, posted ones before input, so by then it has handled all that was posted to it
     and all input that reached its window before."""
     bar = ReadBars(clock)[BarIds[0]]
-    Press(clock, bar, PointOn(bar, "arrow"))
-    Xdotool("mouseup", 1)
-    capture = WaitForCapture(clock, 0)
-    Checks.assertEqual(capture, 0, "window 0x%x kept the mouse capture" % capture)
+    Click(clock, bar, PointOn(bar, "arrow"), "the click that shows input handled")
+
+
+def WatchAfterInput(clock):
+    """A watch after an action, of passes enough to judge the bars (WatchedPasses, and
+    WatchedPositions places of every thumb lit throughout)."""
+    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
 
 
 def RunTests(tests):

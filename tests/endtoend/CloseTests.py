@@ -1,5 +1,7 @@
-"""The running clock seen from another process: its window, the ways that end it with exit
-code 0, and the messages and keys that must leave it running.
+"""The running clock seen from another process: its window found, the messages that end it with
+exit code 0, and the messages and keys posted to it that must leave it running. Real input
+(Alt+F4, Escape and Enter typed, the close button clicked) is in InputTests.py, the window's
+place and size in OutsideViewTests.py.
 
 A close is judged by its end: the process ends with exit code 0 before a deadline that only a
 hung program reaches; how long Wine takes to tear a process down depends on the machine."""
@@ -48,16 +50,6 @@ def TestWindowFoundFromAnotherProcess():
     Checks.assertTrue(window["exstyle"] & WS_EX_CONTROLPARENT)
     Checks.assertFalse(window["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME))
     Checks.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
-    # Placed at 99,90 dialog units from the screen's corner, not centred, 762 x 208 units: the
-    # scale comes from the far edges of the bars, which are placed in dialog units too (the last
-    # digit's right bars end at x 745, its bottom bar at y 185).
-    bars = ReadBars(clock)
-    unitX = (bars[1067]["right"] - window["clientleft"]) / 745.0
-    unitY = (bars[1065]["bottom"] - window["clienttop"]) / 185.0
-    Checks.assertAlmostEqual(window["clientleft"], 99 * unitX, delta=2)
-    Checks.assertAlmostEqual(window["clienttop"], 90 * unitY, delta=2)
-    Checks.assertAlmostEqual(window["clientright"] - window["clientleft"], 762 * unitX, delta=3)
-    Checks.assertAlmostEqual(window["clientbottom"] - window["clienttop"], 208 * unitY, delta=3)
 
 
 def TestSysCommandCloseEndsWithZero():
@@ -130,36 +122,7 @@ def TestQuitAndDialogKeysDoNotEndIt():
     AssertEndsWithZero(clock, started, "SC_CLOSE after the harmless messages")
 
 
-def PointInCaption(window):
-    return (window["left"] + window["right"]) // 2, (window["top"] + window["clienttop"]) // 2
-
-
-def TestRealKeys():
-    # Escape and Enter typed on the keyboard leave it running; Alt+F4 closes it.
-    clock = StartClock()
-    window = FindWindow(clock)
-    Xdotool("mousemove", *PointInCaption(window))
-    for key in ("Escape", "Return", "Escape"):
-        Xdotool("key", key)
-    WaitUntilInputHandled(clock)
-    AssertRunningAndShowingTime(clock, "typing Escape and Enter")
-    Xdotool("key", "alt+F4")
-    started = time.monotonic()
-    AssertEndsWithZero(clock, started, "Alt+F4")
-
-
-def TestCloseButtonClick():
-    clock = StartClock()
-    button = Probe(clock, "closebutton")[0]
-    Checks.assertEqual(button["code"], 20, "HTCLOSE")
-    Xdotool("mousemove", button["x"], button["y"])
-    Xdotool("click", 1)
-    started = time.monotonic()
-    AssertEndsWithZero(clock, started, "a click on the close button")
-
-
 if __name__ == "__main__":
     RunTests([TestWindowFoundFromAnotherProcess, TestSysCommandCloseEndsWithZero,
               TestCloseFromAnotherProcessEndsWithZero, TestCloseFromAnotherProcessLeavesTheWindow,
-              TestQuitAndDialogKeysDoNotEndIt, TestRealKeys,
-              TestCloseButtonClick])
+              TestQuitAndDialogKeysDoNotEndIt])

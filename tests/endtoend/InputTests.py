@@ -1,151 +1,239 @@
-"""Real mouse and keyboard input on the running clock (xdotool on the test display): clicks,
-holds and drags on its bars move no thumb for good, and keys change no bar.
+"""Real mouse and keyboard input on the running clock (xdotool on the test display), one table
+per action: where the pointer goes, clicks, drags, the button held, keys typed, and the click
+on the close button. No thumb may move for good, the clock shows the time throughout, a held
+button stops every thumb and the time, and only Alt+F4 and the close button end the clock,
+with exit code 0.
 
-After an action the clock is watched until it has made passes enough to show it (every thumb
-lit throughout seen at three places at least). The time shown may change meanwhile: a bar that
-the time lit and darkened again since it was read may rightly stand elsewhere, and proves
-nothing about the action."""
+Each click, drag and key is followed by a click that shows the clock has handled all input
+before it, then by a watch of passes enough to judge the bars (AssertNoTrace); a held button is
+watched throughout (HoldButton). The time shown may change meanwhile: a bar that
+the time lit or darkened since it was read may rightly stand elsewhere, and proves nothing
+about the action."""
 
-from ClockHarness import (AfterAPass, AssertShowsOneOf, BarIds, BarsAsSample, Checks, CursorAt, DarkPage,
-                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn,
-                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor,
-                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
+import time
 
-# What a watch after an action waits for: passes, and places of every thumb lit throughout.
-WatchedPasses = 5
-WatchedPositions = 3
-# How long the button is held on a bar while the clock is watched: past a change of the second.
-HoldSeconds = 1.3
+from ClockHarness import (AfterAPass, Along, AllowedTimes, AssertShowsOneOf, BarIds, BarsAsSample, Checks, Click,
+                          CursorAt, DarkPage, DecodeTime, DescribeSample, FindWindow, HoldButton, HungSeconds, LitIn,
+                          LitPage, Look, Middle, PointOn, PointerOverCaption, Press, Probe, ReadBars, RunProbe,
+                          RunTests, StartClock, ThumbCovers, ThumbOffset, TimeText, TimesBetween, TimesFromTo,
+                          TypeKeys, WaitExit, WaitFor, WaitForBar, WaitForCapture, WaitUntilInputHandled,
+                          WatchAfterInput, WatchedPasses, WatchedPositions, Xdotool)
+
+Vertical = True
+Horizontal = False
+Either = None
+TopLevel = 5
+# Tries of a click whose bar the time changed before it could be judged.
 Attempts = 3
 
-# Digits whose segments change least often first: hour tens, minute tens, hour units, minute
-# units, then the seconds' tens. The seconds' units are left out: a bar of theirs changes with
-# the time before a click on it can be judged.
-StableDigits = [1, 3, 2, 4, 5]
+# Where the pointer is moved, and the cursor must follow there: the Wine desktop sits at 0,0,
+# so Win32 screen coordinates are X coordinates. Points of the screen, and the middles of bars.
+PointerCases = [(0, 0), (321, 222), (1599, 899), 1011, 1067]
 
-
-def PickBar(bars, page, vertical):
-    for digit in StableDigits:
-        for segment in range(1, 8):
-            bar = bars[1000 + 10 * digit + segment]
-            if bar["page"] == page and IsVertical(bar) == vertical:
-                return bar
-    return None
-
-
-def ReadBarsWithOne(clock, page, vertical, context):
-    """Reads the bars until one of the kind is there: some times have none (22:22:35 has no
-    dark horizontal bar), and the seconds' tens bring one within twenty seconds."""
-    read = []
-
-    def Found():
-        read[:] = [ReadBars(clock)]
-        return PickBar(read[0], page, vertical) is not None
-
-    WaitFor(Found, "a bar for " + context)
-    return read[0]
-
-
-def ThumbCentre(bar):
-    """Where the platform draws the thumb: its length is track x page / 11 and its offset
-    (track - length) x position / largest position."""
-    length = (bar["bottom"] - bar["top"]) if IsVertical(bar) else (bar["right"] - bar["left"])
-    track = length - 2 * bar["arrow"]
-    thumb = track * bar["page"] / 11.0
-    largest = bar["max"] - bar["min"] - max(bar["page"] - 1, 0)
-    along = bar["arrow"] + (track - thumb) * bar["pos"] / largest + thumb / 2
-    if IsVertical(bar):
-        return Middle(bar["left"], bar["right"]), int(bar["top"] + along)
-    return int(bar["left"] + along), Middle(bar["top"], bar["bottom"])
-
-
-def WatchAfter(clock):
-    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
-
-
-def AssertAsTheProgramSetsIt(barId, bars, samples, context):
-    """Returns 0 when the segment changed between lit and dark since the bars were read (the
-    case proves nothing then: a dark bar that the time lit meanwhile may stand at another
-    level); fails when the bar's thumb is not where the program puts it."""
-    before = bars[barId]
-    pages = {sample["bars"][barId][2] for sample in samples}
-    if pages != {before["page"]}:
-        return 0
-    if before["page"] == DarkPage and barId in LitIn(TimesBetween(BarsAsSample(bars), samples[-1])):
-        return 0
-    positions = [sample["bars"][barId][3] for sample in samples]
-    if before["page"] == DarkPage:
-        Checks.assertEqual(set(positions), {before["pos"]}, "dark bar %d after %s" % (barId, context))
-    else:
-        Checks.assertTrue(set(positions) <= set(range(6)), "lit bar %d after %s: %s" % (barId, context, positions))
-        Checks.assertGreaterEqual(len(set(positions)), WatchedPositions,
-                                  "lit bar %d stands still after %s" % (barId, context))
-    return 1
-
-
+# The bars clicked and where. A kind of bar (page, upright or lying) is one bar of the stable
+# digits, clicked once on each part, and must itself stand where the clock puts it: a dark
+# thumb where it stood, a lit one sweeping on. EveryBar is one burst of clicks on those parts
+# of all 42 bars. After each, every bar as after any action (AssertNoTrace).
+EveryBar = "every bar"
 ClickCases = [
-    (DarkPage, True, "arrow"),
-    (DarkPage, True, "track"),
-    (DarkPage, False, "arrow"),
-    (DarkPage, False, "track"),
-    (LitPage, True, "arrow"),
-    (LitPage, True, "track"),
-    (LitPage, False, "arrow"),
-    (LitPage, False, "track"),
+    ((DarkPage, Vertical), ("arrow",)),
+    ((DarkPage, Vertical), ("track",)),
+    ((DarkPage, Horizontal), ("arrow",)),
+    ((DarkPage, Horizontal), ("track",)),
+    ((LitPage, Vertical), ("arrow",)),
+    ((LitPage, Vertical), ("track",)),
+    ((LitPage, Horizontal), ("arrow",)),
+    ((LitPage, Horizontal), ("track",)),
+    (EveryBar, ("arrow", "far arrow", "track")),
 ]
+
+# A thumb pressed, dragged in steps to the far end of its track and dropped there ("track") or
+# on the window's empty bottom edge, away from every bar ("edge"): while held the thumb follows
+# the pointer and the bar's position stays; after the drop the thumb is back where the clock
+# puts it, a dark one where it stood.
+DragCases = [
+    (DarkPage, Vertical, "track"),
+    (DarkPage, Horizontal, "track"),
+    (DarkPage, Either, "edge"),
+    (LitPage, Either, "edge"),
+]
+
+# The button held for HoldSeconds on a bar of a kind (page, upright) or on a given bar, and
+# where: every bar stands still and the time shown stops; after the release the time shown
+# catches up, and a lit thumb held on sweeps again.
+HoldCases = [
+    ((LitPage, Vertical), "track"),
+    (1011, "arrow"),
+]
+
+# Keys typed in turn on one clock, and what must follow: nothing (the dialog's keyboard
+# interface turns Escape and Enter into IDCANCEL and IDOK, the arrows and paging keys go to a
+# focused bar), or the end with exit code 0.
+Nothing = "nothing"
+EndsWithZero = "ends with exit code 0"
+KeyCases = [
+    (("Down", "Up", "Next", "Prior", "End", "Home", "Right", "Left", "space"), Nothing),
+    (("Escape", "Return", "Escape", "KP_Enter", "Return"), Nothing),
+    (("alt+F4",), EndsWithZero),
+]
+
+
+def Kind(page, vertical):
+    return "%s%s bar" % ("lit" if page == LitPage else "dark",
+                         {Vertical: " vertical", Horizontal: " horizontal", Either: ""}[vertical])
+
+
+def RuleProblems(sample):
+    """What in one sample breaks the clock's rules for its bars."""
+    problems = []
+    for barId, (minimum, maximum, page, position) in sample["bars"].items():
+        if (minimum, maximum) != (0, 10):
+            problems.append("bar %d has the range %d..%d" % (barId, minimum, maximum))
+        if page not in (LitPage, DarkPage):
+            problems.append("bar %d has the page %d" % (barId, page))
+        if not 0 <= position <= TopLevel:
+            problems.append("bar %d stands at %d" % (barId, position))
+    return problems
+
+
+def AssertNoTrace(clock, before, context, judged=()):
+    """After an action: the clock handles it and runs on; in a watch of passes enough every bar
+    keeps the clock's rules, the time shown is one a correct clock may show, every bar dark in
+    before that the time has not lit since stands where it stood, and every bar lit throughout
+    sweeps. Returns 0 when the time changed a bar of judged between lit and dark since before
+    (the case proves nothing about that bar then), 1 otherwise."""
+    try:
+        WaitUntilInputHandled(clock)
+    except AssertionError:
+        if RunProbe(["--window", clock.window, "find"], check=False)[0] == 0:
+            raise
+        Checks.fail("the clock's window went away after %s (exit code %r)" % (context, WaitExit(clock, HungSeconds)))
+    samples = WatchAfterInput(clock)
+    Checks.assertIsNone(clock.process.poll(), "the clock ended after " + context)
+    for sample in samples:
+        Checks.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
+    for sample in AfterAPass(samples):
+        AssertShowsOneOf(sample, AllowedTimes(sample), "after " + context)
+    litSince = LitIn(TimesBetween(before, samples[-1]))
+    unchanged = set()
+    for barId in BarIds:
+        pages = {sample["bars"][barId][2] for sample in samples}
+        positions = {sample["bars"][barId][3] for sample in samples}
+        if before["bars"][barId][2] == DarkPage and barId not in litSince:
+            Checks.assertEqual(positions, {before["bars"][barId][3]}, "dark bar %d moved after %s" % (barId, context))
+            unchanged.add(barId)
+        elif pages == {LitPage}:
+            Checks.assertGreaterEqual(len(positions), WatchedPositions,
+                                      "lit bar %d stands still after %s" % (barId, context))
+            unchanged.add(barId if before["bars"][barId][2] == LitPage else 0)
+    Checks.assertTrue(any(pages == {LitPage} for pages in
+                          ({sample["bars"][barId][2] for sample in samples} for barId in BarIds)),
+                      "no thumb lit throughout to sweep after " + context)
+    return int(set(judged) <= unchanged)
 
 
 def TestScreenCoordinatesAreXCoordinates():
     clock = StartClock()
     bars = ReadBars(clock)
-    for barId in (1011, 1067):
-        point = (Middle(bars[barId]["left"], bars[barId]["right"]), Middle(bars[barId]["top"], bars[barId]["bottom"]))
+    for target in PointerCases:
+        point = PointOn(bars[target], "middle") if isinstance(target, int) else target
         Xdotool("mousemove", *point)
         # The desktop takes the pointer's motion from X a moment later.
-        WaitFor(lambda: CursorAt() == point,
-                "the pointer reaching %s" % (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
+        WaitFor(lambda: CursorAt() == point, "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" %
+                (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
-def TestClicksLeaveThumbsWhereTheProgramPutsThem():
-    clock = StartClock()
-    for page, vertical, part in ClickCases:
-        context = "a click on the %s of a %s %s bar" % (part, "lit" if page == LitPage else "dark",
-                                                        "vertical" if vertical else "horizontal")
-        proved = False
+def ClickOneBar(clock, page, vertical, parts):
+    for part in parts:
+        context = "a click on the %s of a %s" % (part, Kind(page, vertical))
         for attempt in range(Attempts):
-            bars = ReadBarsWithOne(clock, page, vertical, context)
-            bar = PickBar(bars, page, vertical)
-            Press(clock, bar, PointOn(bar, part))
-            Xdotool("mouseup", 1)
-            Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after " + context)
-            samples = WatchAfter(clock)
-            if AssertAsTheProgramSetsIt(bar["id"], bars, samples, context):
-                for barId in BarIds:
-                    if bars[barId]["page"] == DarkPage:
-                        AssertAsTheProgramSetsIt(barId, bars, samples, context)
-                proved = True
+            bars, bar = WaitForBar(clock, page, vertical, context)
+            Click(clock, bar, PointOn(bar, part), context)
+            if AssertNoTrace(clock, BarsAsSample(bars), context, judged=[bar["id"]]):
                 break
-        Checks.assertTrue(proved, "the time changed the clicked bar in every attempt of %s" % context)
-    Checks.assertIsNone(clock.process.poll())
+        else:
+            Checks.fail("the time changed the clicked bar in every attempt of " + context)
 
 
-def CaughtUp(held, after):
-    """The samples a pass after the first one after the release: the first pass after it still
-    shows the time taken before the press; every later one shows a time sampled after the
-    release, that is after the last sample of the hold."""
-    Checks.assertTrue(after, "the thumbs did not move again after the release")
-    moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
-    Checks.assertTrue(moved, "no pass after the first one after the release")
-    caughtUp = after[moved[0]:]
-    for sample in caughtUp:
-        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
-                         "the time shown did not catch up after the release")
-    return caughtUp
+def ClickEveryBar(clock, parts):
+    bars = ReadBars(clock)
+    chain = []
+    for barId in BarIds:
+        for part in parts:
+            # Paced at about two passes of the clock, one for the move and one for the press.
+            chain += ["mousemove"] + list(PointOn(bars[barId], part)) + ["mousedown", 1, "mouseup", 1, "sleep", 0.05]
+    Xdotool(*chain)
+    # The clicks may still be queued on a busy machine; AssertNoTrace's own click comes after
+    # them and, once handled, leaves no window holding the capture.
+    AssertNoTrace(clock, BarsAsSample(bars), "%d clicks on the %s of all 42 bars" % (
+        len(parts) * len(BarIds), ", ".join(parts)))
+
+
+def TestClicks():
+    clock = StartClock()
+    for bars, parts in ClickCases:
+        if bars == EveryBar:
+            ClickEveryBar(clock, parts)
+        else:
+            ClickOneBar(clock, bars[0], bars[1], parts)
+
+
+def GrabThumb(clock, page, vertical, context):
+    """Presses the left button on the thumb of a bar of the kind; returns the bars read before,
+    the bar read while the button is held, and the offset along it that was pressed. A lit
+    thumb moves on every pass, so a press may land beside it: while the button is held no pass
+    runs, so the bar read then shows where the thumb stood when the press came; if that is not
+    under the pointer, the button is let go and pressed again."""
+    for attempt in range(8):
+        bars, bar = WaitForBar(clock, page, vertical, context)
+        offset = ThumbOffset(bar, bar["pos"] if page == DarkPage else 2)
+        Press(clock, bar, Along(bar, offset))
+        pressed = ReadBars(clock)[bar["id"]]
+        if pressed["page"] == page and ThumbCovers(pressed, pressed["pos"], offset):
+            return bars, pressed, offset
+        Xdotool("mouseup", 1)
+        Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
+    Checks.fail("no press caught the thumb for " + context)
+
+
+def TestDrags():
+    clock = StartClock()
+    window = FindWindow(clock)
+    for page, vertical, drop in DragCases:
+        context = "the thumb of a %s dragged along its track and dropped on the %s" % (
+            Kind(page, vertical), {"track": "track", "edge": "window's bottom edge"}[drop])
+        bars, bar, offset = GrabThumb(clock, page, vertical, context)
+        try:
+            start, far = Along(bar, offset), PointOn(bar, "track")
+            # In steps, as a hand would move it, to the far end of the track.
+            for step in range(1, 5):
+                Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
+            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"],
+                    "the thumb of bar %d following the pointer" % bar["id"],
+                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
+            dragged = ReadBars(clock)[bar["id"]]
+            if drop == "edge":
+                Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4)
+        finally:
+            Xdotool("mouseup", 1)
+        Checks.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
+            bar["id"], context))
+        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
+        after = ReadBars(clock)
+        dropped = after[bar["id"]]
+        Checks.assertEqual(dropped["trackpos"], dropped["pos"], "the thumb of bar %d after %s" % (bar["id"], context))
+        if page == DarkPage == dropped["page"] and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
+                                                                                        BarsAsSample(after))):
+            Checks.assertEqual(dropped["pos"], bar["pos"], "the thumb of bar %d did not go back after %s" %
+                               (bar["id"], context))
+        elif dropped["page"] == LitPage:
+            Checks.assertIn(dropped["pos"], range(TopLevel + 1), "the thumb of bar %d after %s" % (bar["id"], context))
+        AssertNoTrace(clock, BarsAsSample(bars), context)
 
 
 def SweptAfterRelease(barId):
-    """What the watch after a release waits for: passes, and the lit bar seen at places enough
-    (or no longer lit)."""
+    """What the watch after a release waits for: passes, and the bar, if lit, seen at places
+    enough (or no longer lit)."""
     def Enough(samples):
         # One place more than judged: the samples of the first pass after the release, all at
         # one place, are not judged.
@@ -155,66 +243,81 @@ def SweptAfterRelease(barId):
     return Enough
 
 
-def TestHoldingTheButtonStopsEveryThumbAndTheTime():
+def CaughtUp(held, after, context):
+    """The samples a pass after the first one after the release: the first pass after it still
+    shows the time taken before the press; every later one shows a time sampled after the
+    release, that is after the last sample of the hold."""
+    Checks.assertTrue(after, "the thumbs did not move again after " + context)
+    moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
+    Checks.assertTrue(moved, "no pass after the first one after " + context)
+    caughtUp = after[moved[0]:]
+    for sample in caughtUp:
+        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
+                         "the time shown did not catch up after " + context)
+    return caughtUp
+
+
+def TestHolds():
     clock = StartClock()
-    bars = ReadBars(clock)
-    bar = PickBar(bars, LitPage, True) or PickBar(bars, LitPage, False)
-    before, held, after = HoldButton(clock, bar, PointOn(bar, "track"), HoldSeconds, SweptAfterRelease(bar["id"]))
-    # The observer's time went on past a new second meanwhile; the clock's stayed at the
-    # time of the press.
-    Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
-    Checks.assertTrue(before, "no sample before the press")
-    AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while the button was held")
-    caughtUp = CaughtUp(held, after)
-    AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
+    for target, part in HoldCases:
+        if isinstance(target, int):
+            bar = ReadBars(clock)[target]
+        else:
+            bar = WaitForBar(clock, target[0], target[1], "a hold")[1]
+        context = "the button held on the %s of bar %d" % (part, bar["id"])
+        before, held, after = HoldButton(clock, bar, PointOn(bar, part), SweptAfterRelease(bar["id"]))
+        # The observer's time went on past a new second meanwhile; the clock's stayed at the
+        # time of the press.
+        Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]), context)
+        Checks.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
+        Checks.assertTrue(before, "no sample before " + context)
+        AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while " + context)
+        caughtUp = CaughtUp(held, after, context)
+        if {sample["bars"][bar["id"]][2] for sample in caughtUp} == {LitPage}:
+            positions = {sample["bars"][bar["id"]][3] for sample in caughtUp}
+            Checks.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
+                bar["id"], context, sorted(positions)))
+            Checks.assertGreaterEqual(len(positions), WatchedPositions, "bar %d stands still after %s" % (
+                bar["id"], context))
+        print("%s for %d ms; the time shown caught up %d ms after the thumbs moved again" % (
+            context, held[-1]["after"] - held[0]["before"], caughtUp[0]["before"] - after[0]["before"]))
 
 
-def TestDraggedThumbSnapsBack():
+def TestKeys():
     clock = StartClock()
-    for vertical in (True, False):
-        bars = ReadBarsWithOne(clock, DarkPage, vertical, "a drag")
-        bar = PickBar(bars, DarkPage, vertical)
-        start = ThumbCentre(bar)
-        far = PointOn(bar, "track")
-        Press(clock, bar, start)
-        try:
-            # In steps, as a hand would move it, to the far end of the track.
-            for step in range(1, 5):
-                Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
-            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"], "the thumb following the pointer",
-                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
-            dragged = ReadBars(clock)[bar["id"]]
-        finally:
-            Xdotool("mouseup", 1)
-        Checks.assertEqual(dragged["pos"], bar["pos"], "the position changed during the drag")
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the drop")
-        after = ReadBars(clock)
-        dropped = after[bar["id"]]
-        if dropped["page"] == DarkPage and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
-                                                                              BarsAsSample(after))):
-            Checks.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
-                               "the thumb did not go back after the drop")
+    for keys, follows in KeyCases:
+        window = PointerOverCaption(clock)
+        Checks.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
+                           "the clock window is not the active window")
+        # The keys go to the window that has the focus: a bar, or the dialog itself (which one
+        # the platform's dialog processing picks first differs from run to run under Wine).
+        bars = ReadBars(clock)
+        focused = [bar["id"] for bar in bars.values() if bar["hwnd"] == window["focus"]]
+        context = "typing %s with the focus on %s" % (" ".join(keys), ("bar %d" % focused[0]) if focused else
+                                                         "0x%x" % window["focus"])
+        TypeKeys(clock, keys)
+        if follows == EndsWithZero:
+            started = time.monotonic()
+            code = WaitExit(clock, HungSeconds)
+            Checks.assertEqual(code, 0, "%s did not end the clock with exit code 0" % context)
+            print("%s: ended after %.2f s" % (context, time.monotonic() - started))
+        else:
+            AssertNoTrace(clock, BarsAsSample(bars), context)
+            Checks.assertEqual(FindWindow(clock)["visible"], 1, "the window went away after " + context)
 
 
-def TestKeysChangeNoBar():
-    # The keys go to the window that has the focus: a bar, or the dialog itself (which one the
-    # platform's dialog processing picks first differs from run to run under Wine).
+def TestCloseButtonClickEndsWithZero():
     clock = StartClock()
-    window = FindWindow(clock)
-    bars = ReadBars(clock)
-    focused = [bar["id"] for bar in bars.values() if bar["hwnd"] == window["focus"]]
-    context = "keys with the focus on %s" % (("bar %d" % focused[0]) if focused else "0x%x" % window["focus"])
-    Xdotool("mousemove", Middle(window["left"], window["right"]), Middle(window["top"], window["clienttop"]))
-    for key in ("Down", "Up", "Next", "Prior", "End", "Home", "Right", "Left", "space"):
-        Xdotool("key", key)
-    WaitUntilInputHandled(clock)
-    samples = WatchAfter(clock)
-    for barId in BarIds:
-        AssertAsTheProgramSetsIt(barId, bars, samples, context)
-    Checks.assertIsNone(clock.process.poll(), context)
+    button = Probe(clock, "closebutton")[0]
+    Checks.assertEqual(button["code"], 20, "HTCLOSE")
+    Xdotool("mousemove", button["x"], button["y"])
+    Xdotool("click", 1)
+    started = time.monotonic()
+    Checks.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
+                       "exit code 0")
+    print("a click on the close button: ended after %.2f s" % (time.monotonic() - started))
 
 
 if __name__ == "__main__":
-    RunTests([TestScreenCoordinatesAreXCoordinates, TestClicksLeaveThumbsWhereTheProgramPutsThem,
-              TestHoldingTheButtonStopsEveryThumbAndTheTime, TestDraggedThumbSnapsBack,
-              TestKeysChangeNoBar])
+    RunTests([TestScreenCoordinatesAreXCoordinates, TestClicks, TestDrags, TestHolds, TestKeys,
+              TestCloseButtonClickEndsWithZero])

@@ -539,6 +539,32 @@ TEST(HandlerCalls, ShowModelessShowsNoWindowWithoutARecord)
     DestroyWindow(window);
 }
 
+// WM_NOTIFY goes on to the window's handler as it came: its lParam, which names the sender only
+// through the NMHDR it points to, is never read, for another program can send any value in it.
+// Here it is the address of a page that may not be read.
+TEST(HandlerCalls, NotifyPassesOnWithoutReadingItsLParam)
+{
+    ResetWindowLayer();
+    HWND dialog = CreateDialogWindow(0, "Notified", 10, 10, 100, 50, WS_POPUP | WS_CAPTION, 0);
+    ASSERT_TRUE(IsWindow(dialog));
+    WindowRecord* record = FindWindowRecord(dialog);
+    ASSERT_TRUE(record != 0);
+    void* page = VirtualAlloc(NULL, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_TRUE(page != NULL);
+    record->Handler = RecordingHandler;
+    SequenceWindow = dialog;
+    const LPARAM unreadable = reinterpret_cast<LPARAM>(page);
+    EXPECT_EQ(FALSE, LayerDialogProc(dialog, WM_NOTIFY, 1034, unreadable));
+    const Call expected[] = {
+        Called(WM_NOTIFY).To(TokenClock).WithParams(1034, unreadable),
+        {},
+    };
+    EXPECT_TRUE(CallsAre(expected, "WM_NOTIFY"));
+    record->Handler = 0;
+    DestroyWindow(dialog);
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
 // ---- Activation ------------------------------------------------------------------------
 
 struct ActivationCase {
