@@ -132,9 +132,11 @@ def HeldThenFreed(folder, lock, kind, othersInstalled=False):
     try:
         waiting = run.WaitFor("install: waiting up to")
         Check(failures, waiting, "the script did not say that it waits")
+        # The holder is named after the first line, which may come on its own.
+        named = run.WaitFor("holds " + path)
         Check(failures, run.process.poll() is None, "the script ended while the lock was held")
         Check(failures, Calls(state) == [], "apt-get ran while the lock was held: %s" % Calls(state))
-        Check(failures, "pid %d (" % holder.pid in run.output and path in run.output,
+        Check(failures, named and "pid %d (" % holder.pid in run.output,
               "the wait does not name the holder, pid %d, and %s" % (holder.pid, path))
         if othersInstalled:
             open(os.path.join(state, "installed"), "w").close()
