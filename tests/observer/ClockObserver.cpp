@@ -463,12 +463,17 @@ static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, in
 static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
 {
     int32_t passes = progress->Readings > 0 ? SweepPasses(*progress, reading) : -1;
-    progress->LastPasses = passes;
+    progress->LastPasses = passes < ExpectedSweepCycle / 2 ? passes : -1;
     progress->LastSince = progress->WholeIndex;
-    if (passes >= 0 || progress->Readings == 0)
-        TakeAsWhole(progress, reading, passes);
-    else if (++progress->TornInRow == TornBeforeAnew)
+    if (passes >= ExpectedSweepCycle / 2) {
+        // Half a cycle or more: n passes on and n passes back show the same places, so the
+        // count, and the way each thumb goes, are not known. Taken afresh, as from the first.
         TakeAsWhole(progress, reading, -1);
+    } else if (passes >= 0 || progress->Readings == 0) {
+        TakeAsWhole(progress, reading, passes);
+    } else if (++progress->TornInRow == TornBeforeAnew) {
+        TakeAsWhole(progress, reading, -1);
+    }
 }
 
 int32_t ReadingPasses(const WatchProgress& progress)

@@ -158,9 +158,12 @@ struct WatchProgress {
 // shows. -1 for the first reading and for a torn one, whose answers came from several of the
 // clock's pump steps: some thumbs were read a pass or more after others, and no one count
 // carries them all. A torn reading is set aside; after TornBeforeAnew of them in a row the
-// places are taken afresh from the last, as from the first. A clock that moved its thumbs
-// unevenly would look torn throughout, and one that moved them two steps a pass would never
-// show a pair one pass apart.
+// places are taken afresh from the last, as from the first. A count of half the cycle or more
+// is -1 too, and the places are taken afresh: five passes on look like five back, and nine on
+// like one back, so from so far apart neither the count nor the way a thumb goes can be told
+// (taken as the fewest, a watch that fell nine passes behind once would count every pass after
+// as nine). A clock that moved its thumbs unevenly would look torn throughout, and one that
+// moved them two steps a pass would never show a pair one pass apart.
 enum { TornBeforeAnew = 3 };
 int32_t ReadingPasses(const WatchProgress& progress);
 int32_t ReadingSince(const WatchProgress& progress);
