@@ -2,7 +2,8 @@
 # Runs one test command and watches how it ends. ctest waits until a test's output closes, so a
 # process that the command started and that outlives it, or a test program that has printed its
 # result but does not exit, shows only as a timeout. Here the run fails at once instead, naming
-# the process that held on and what it was doing.
+# the process that held on and what it was doing; and a program that printed its result and
+# then ended other than with 0 is named with its exit code or signal.
 # Usage: test-watch.py COMMAND [ARGS...]
 # QUORVALE_WATCH_OUTPUT_SECONDS (10): how long the output may stay open after the command ended.
 # QUORVALE_WATCH_RESULT_SECONDS (30): how long a GoogleTest program may run after its result.
@@ -179,6 +180,11 @@ def Main(arguments):
             child.wait()
             return 1
     status = child.returncode
+    if status != 0 and resultAt is not None:
+        # Its result printed, the program had nothing left to do: an exit code that says
+        # otherwise came from the way it ended, which its output does not show.
+        Say("%s printed its result and then ended %s" % (
+            command, "by signal %d" % -status if status < 0 else "with exit code %d" % status))
     return 128 - status if status < 0 else status
 
 

@@ -25,6 +25,10 @@ Cases = [
     ("output closed early, exit later", "exec >/dev/null 2>&1; sleep 4; exit 0", 0, [], ["test-watch:"]),
     ("a process left holding the output", "sleep 300 & echo $! >{pid}; exit 0",
      1, ["sh ended with exit code 0, but", "still held open by:", "pid {pid} ", "sleep 300"], []),
+    ("a result, then an exit code", "printf '%s'; exit 3" % Result, 3,
+     ["[  PASSED  ] 3 tests.", "test-watch: sh printed its result and then ended with exit code 3"], []),
+    ("a result, then a signal", "printf '%s'; kill -KILL $$" % Result, 128 + signal.SIGKILL,
+     ["test-watch: sh printed its result and then ended by signal 9"], []),
     ("a result, then no exit", "printf '%s'; echo $$ >{pid}; exec sleep 300" % Result,
      1, ["sh printed its result", "still runs:", "pid {pid} ", "sleep 300", "wchan"], []),
 ]
