@@ -50,9 +50,8 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
                                    # have been handled, also inside a loop of the platform
     HoldButton(clock, bar, point, seconds)   # holds the button on a bar, watched throughout:
                                    # (samples before, while held, after the release)
-    StopStartedClocks()            # stops every clock still running: a test class's tearDown
-    RunTests([TestA, TestB])       # (for files of plain test functions) runs them as unittest
-    Checks.assertEqual(...)        # cases, exits 0 or 1; Checks, the assertions for them
+    StopStartedClocks()            # stops every clock still running and ends its probe
+    class SomeTests(ClockTestCase) # a unittest.TestCase whose tearDown does that
 
 Also: RunProbe(arguments) for the questions without a clock (one probe serves them all),
 ParseLine and ParseSample for its lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture,
@@ -85,10 +84,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from ReadExpected import ReadBarConstants, ReadGlyphTable, ReadSweep   # noqa: E402
-
-# The assertions of unittest for the files of plain test functions run by RunTests.
-Checks = unittest.TestCase()
-Checks.maxDiff = None
 
 GlyphTable = ReadGlyphTable()
 Sweep = ReadSweep()
@@ -472,7 +467,8 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            raise AssertionError("%s did not happen within %d s%s" % (what, seconds, "; seen: " + seen() if seen else ""))
+            raise AssertionError("%s did not happen within %d s%s" % (what, seconds,
+                                                                   "; seen: " + seen() if seen else ""))
         time.sleep(0.02)
 
 
@@ -601,11 +597,8 @@ def WaitUntilInputHandled(clock):
         raise AssertionError("window 0x%x kept the mouse capture" % capture)
 
 
-def RunTests(tests):
-    """Runs plain test functions as unittest cases, each followed by StopStartedClocks; exits 0
-    or 1."""
-    suite = unittest.TestSuite(
-        unittest.FunctionTestCase(test, tearDown=StopStartedClocks) for test in tests)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    StopStartedClocks()
-    sys.exit(0 if result.wasSuccessful() else 1)
+class ClockTestCase(unittest.TestCase):
+    """The test classes' base: every clock a test started and left running is stopped after it."""
+
+    def tearDown(self):
+        StopStartedClocks()

@@ -6,10 +6,12 @@ lit throughout seen at three places at least). The time shown may change meanwhi
 the time lit and darkened again since it was read may rightly stand elsewhere, and proves
 nothing about the action."""
 
-from ClockHarness import (AfterAPass, AssertShowsOneOf, BarIds, BarsAsSample, Checks, CursorAt, DarkPage,
-                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn,
-                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor,
-                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
+import unittest
+
+from ClockHarness import (AfterAPass, AssertShowsOneOf, BarIds, BarsAsSample, ClockTestCase, CursorAt, DarkPage,
+                          FindWindow, HoldButton, IsVertical, LitIn, LitPage, Look, Middle, PointOn, Press, ReadBars,
+                          StartClock, TimeText, TimesBetween, TimesFromTo, WaitFor, WaitForCapture,
+                          WaitUntilInputHandled, WatchUntil, Xdotool)
 
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
@@ -63,7 +65,7 @@ def WatchAfter(clock):
     return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
 
 
-def AssertAsTheProgramSetsIt(barId, bars, samples, context):
+def AssertAsTheProgramSetsIt(self, barId, bars, samples, context):
     """Returns 0 when the segment changed between lit and dark since the bars were read (the
     case proves nothing then: a dark bar that the time lit meanwhile may stand at another
     level); fails when the bar's thumb is not where the program puts it."""
@@ -75,11 +77,11 @@ def AssertAsTheProgramSetsIt(barId, bars, samples, context):
         return 0
     positions = [sample["bars"][barId][3] for sample in samples]
     if before["page"] == DarkPage:
-        Checks.assertEqual(set(positions), {before["pos"]}, "dark bar %d after %s" % (barId, context))
+        self.assertEqual(set(positions), {before["pos"]}, "dark bar %d after %s" % (barId, context))
     else:
-        Checks.assertTrue(set(positions) <= set(range(6)), "lit bar %d after %s: %s" % (barId, context, positions))
-        Checks.assertGreaterEqual(len(set(positions)), WatchedPositions,
-                                  "lit bar %d stands still after %s" % (barId, context))
+        self.assertTrue(set(positions) <= set(range(6)), "lit bar %d after %s: %s" % (barId, context, positions))
+        self.assertGreaterEqual(len(set(positions)), WatchedPositions,
+                                "lit bar %d stands still after %s" % (barId, context))
     return 1
 
 
@@ -95,7 +97,7 @@ ClickCases = [
 ]
 
 
-def TestScreenCoordinatesAreXCoordinates():
+def TestScreenCoordinatesAreXCoordinates(self):
     clock = StartClock()
     bars = ReadBars(clock)
     for barId in (1011, 1067):
@@ -106,7 +108,7 @@ def TestScreenCoordinatesAreXCoordinates():
                 "the pointer reaching %s" % (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
-def TestClicksLeaveThumbsWhereTheProgramPutsThem():
+def TestClicksLeaveThumbsWhereTheProgramPutsThem(self):
     clock = StartClock()
     for page, vertical, part in ClickCases:
         context = "a click on the %s of a %s %s bar" % (part, "lit" if page == LitPage else "dark",
@@ -117,25 +119,25 @@ def TestClicksLeaveThumbsWhereTheProgramPutsThem():
             bar = PickBar(bars, page, vertical)
             Press(clock, bar, PointOn(bar, part))
             Xdotool("mouseup", 1)
-            Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after " + context)
+            self.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after " + context)
             samples = WatchAfter(clock)
-            if AssertAsTheProgramSetsIt(bar["id"], bars, samples, context):
+            if AssertAsTheProgramSetsIt(self, bar["id"], bars, samples, context):
                 for barId in BarIds:
                     if bars[barId]["page"] == DarkPage:
-                        AssertAsTheProgramSetsIt(barId, bars, samples, context)
+                        AssertAsTheProgramSetsIt(self, barId, bars, samples, context)
                 proved = True
                 break
-        Checks.assertTrue(proved, "the time changed the clicked bar in every attempt of %s" % context)
-    Checks.assertIsNone(clock.process.poll())
+        self.assertTrue(proved, "the time changed the clicked bar in every attempt of %s" % context)
+    self.assertIsNone(clock.process.poll())
 
 
-def CaughtUp(held, after):
+def CaughtUp(self, held, after):
     """The samples a pass after the first one after the release: the first pass after it still
     shows the time taken before the press; every later one shows a time sampled after the
     release, that is after the last sample of the hold."""
-    Checks.assertTrue(after, "the thumbs did not move again after the release")
+    self.assertTrue(after, "the thumbs did not move again after the release")
     moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
-    Checks.assertTrue(moved, "no pass after the first one after the release")
+    self.assertTrue(moved, "no pass after the first one after the release")
     caughtUp = after[moved[0]:]
     for sample in caughtUp:
         AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
@@ -155,21 +157,21 @@ def SweptAfterRelease(barId):
     return Enough
 
 
-def TestHoldingTheButtonStopsEveryThumbAndTheTime():
+def TestHoldingTheButtonStopsEveryThumbAndTheTime(self):
     clock = StartClock()
     bars = ReadBars(clock)
     bar = PickBar(bars, LitPage, True) or PickBar(bars, LitPage, False)
     before, held, after = HoldButton(clock, bar, PointOn(bar, "track"), HoldSeconds, SweptAfterRelease(bar["id"]))
     # The observer's time went on past a new second meanwhile; the clock's stayed at the
     # time of the press.
-    Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
-    Checks.assertTrue(before, "no sample before the press")
+    self.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]))
+    self.assertTrue(before, "no sample before the press")
     AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while the button was held")
-    caughtUp = CaughtUp(held, after)
-    AssertAsTheProgramSetsIt(bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
+    caughtUp = CaughtUp(self, held, after)
+    AssertAsTheProgramSetsIt(self, bar["id"], {bar["id"]: {"page": LitPage, "pos": None}}, caughtUp, "the release")
 
 
-def TestDraggedThumbSnapsBack():
+def TestDraggedThumbSnapsBack(self):
     clock = StartClock()
     for vertical in (True, False):
         bars = ReadBarsWithOne(clock, DarkPage, vertical, "a drag")
@@ -186,17 +188,17 @@ def TestDraggedThumbSnapsBack():
             dragged = ReadBars(clock)[bar["id"]]
         finally:
             Xdotool("mouseup", 1)
-        Checks.assertEqual(dragged["pos"], bar["pos"], "the position changed during the drag")
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the drop")
+        self.assertEqual(dragged["pos"], bar["pos"], "the position changed during the drag")
+        self.assertEqual(WaitForCapture(clock, 0), 0, "the bar kept the capture after the drop")
         after = ReadBars(clock)
         dropped = after[bar["id"]]
         if dropped["page"] == DarkPage and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
-                                                                              BarsAsSample(after))):
-            Checks.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
-                               "the thumb did not go back after the drop")
+                                                                               BarsAsSample(after))):
+            self.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
+                             "the thumb did not go back after the drop")
 
 
-def TestKeysChangeNoBar():
+def TestKeysChangeNoBar(self):
     # The keys go to the window that has the focus: a bar, or the dialog itself (which one the
     # platform's dialog processing picks first differs from run to run under Wine).
     clock = StartClock()
@@ -210,11 +212,17 @@ def TestKeysChangeNoBar():
     WaitUntilInputHandled(clock)
     samples = WatchAfter(clock)
     for barId in BarIds:
-        AssertAsTheProgramSetsIt(barId, bars, samples, context)
-    Checks.assertIsNone(clock.process.poll(), context)
+        AssertAsTheProgramSetsIt(self, barId, bars, samples, context)
+    self.assertIsNone(clock.process.poll(), context)
+
+
+class InputTests(ClockTestCase):
+    testScreenCoordinatesAreXCoordinates = TestScreenCoordinatesAreXCoordinates
+    testClicksLeaveThumbsWhereTheProgramPutsThem = TestClicksLeaveThumbsWhereTheProgramPutsThem
+    testHoldingTheButtonStopsEveryThumbAndTheTime = TestHoldingTheButtonStopsEveryThumbAndTheTime
+    testDraggedThumbSnapsBack = TestDraggedThumbSnapsBack
+    testKeysChangeNoBar = TestKeysChangeNoBar
 
 
 if __name__ == "__main__":
-    RunTests([TestScreenCoordinatesAreXCoordinates, TestClicksLeaveThumbsWhereTheProgramPutsThem,
-              TestHoldingTheButtonStopsEveryThumbAndTheTime, TestDraggedThumbSnapsBack,
-              TestKeysChangeNoBar])
+    unittest.main(verbosity=2)

@@ -16,8 +16,8 @@ import unittest
 # The observer's times are UTC; each clock gets its zone through StartClock's environment.
 os.environ["TZ"] = "UTC"
 
-from ClockHarness import (AllowedTimes, DecodeTime, DescribeSample, HungSeconds, SecondOfDay, StartClock, StopClock,
-                          StopStartedClocks, TimeText, TornBetween, Watch)
+from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, HungSeconds, SecondOfDay,
+                          StartClock, StopClock, TimeText, TornBetween, Watch)
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
@@ -67,8 +67,8 @@ class ZoneWatch:
         first = samples[0]["before"]
         late = (first - started + DayMilliseconds // 2) % DayMilliseconds - DayMilliseconds // 2
         self.test.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
-                          "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
-                                                                           TimeText(ended)))
+                             "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
+                                                                             TimeText(ended)))
         if self.firstRead is None:
             self.firstRead = Shifted(samples[0], self.offset)["before"]
         for sample in samples:
@@ -133,10 +133,7 @@ def WatchAcrossCarry(test, last, first):
     test.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
 
 
-class LocalTimeTests(unittest.TestCase):
-    def tearDown(self):
-        StopStartedClocks()
-
+class LocalTimeTests(ClockTestCase):
     def testShowsTheTimeOfItsZone(self):
         for offset in Zones:
             zone = ZoneAhead(offset)

@@ -22,8 +22,8 @@ light up again."""
 import collections
 import unittest
 
-from ClockHarness import (AssertReached, BarIds, DarkPage, DescribeSample, HungSeconds, LitPage, Maximum, Minimum,
-                          StartClock, StopStartedClocks, Sweep, TopLevel, WatchToward)
+from ClockHarness import (AssertReached, BarIds, ClockTestCase, DarkPage, DescribeSample, HungSeconds, LitPage,
+                          Maximum, Minimum, StartClock, Sweep, TopLevel, WatchToward)
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
@@ -67,10 +67,7 @@ def Seeded(sample):
             for barId, value in sample["bars"].items()}
 
 
-class SweepTests(unittest.TestCase):
-    def tearDown(self):
-        StopStartedClocks()
-
+class SweepTests(ClockTestCase):
     def testRangesPagesAndPositions(self):
         samples, watched = WatchedSamples()
         for sample in samples:
@@ -94,7 +91,7 @@ class SweepTests(unittest.TestCase):
                     seenWhileLit[barId].add(later["bars"][barId][3])
                 elif earlier["bars"][barId][2] == DarkPage:
                     self.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
-                                       "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
+                                     "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
             passes = later["passes"]
             passCounts.append(passes)
             if passes < 0:
@@ -133,7 +130,7 @@ class SweepTests(unittest.TestCase):
         # one that moves them unevenly, torn samples only.
         counts = sorted(collections.Counter(passCounts).items())
         self.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
-                                  "(-1: torn): %s" % counts)
+                                "(-1: torn): %s" % counts)
         print("pairs of samples by the passes between them (-1: torn): %s" % counts)
         # A thumb lit all along covers the whole sweep, both ends included.
         litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]

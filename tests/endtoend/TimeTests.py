@@ -8,16 +8,13 @@ between a sample of the second before and one of the second after, one at most p
 
 import unittest
 
-from ClockHarness import (AllowedTimes, DecodeTime, DescribeSample, SecondOfDay, StartClock, StopStartedClocks,
+from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, SecondOfDay, StartClock,
                           TornBetween, WatchUntil)
 
 NewSeconds = 4
 
 
-class TimeTests(unittest.TestCase):
-    def tearDown(self):
-        StopStartedClocks()
-
+class TimeTests(ClockTestCase):
     def testShowsLocalTime(self):
         clock = StartClock()
         samples = WatchUntil(clock, newSeconds=NewSeconds)
@@ -40,9 +37,9 @@ class TimeTests(unittest.TestCase):
             later = [text for at, text in shown if at > index]
             context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
             self.assertTrue(earlier and later and earlier[-1] != later[0],
-                              "a torn sample away from a change:\n" + context)
+                            "a torn sample away from a change:\n" + context)
             self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
-                              "a torn sample mixes other times than those around it:\n" + context)
+                            "a torn sample mixes other times than those around it:\n" + context)
             self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
         # Every second of the watch shows up, in order, none skipped; only where the observer looked
         # away for longer than a second may one pass unseen.
@@ -52,8 +49,8 @@ class TimeTests(unittest.TestCase):
             step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
             away = samples[second]["before"] - samples[first]["after"]
             self.assertTrue(step == 1 or (1 < step < 10 and away > (step - 1) * 1000),
-                              "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
-                                                                   DescribeSample(samples[second])))
+                            "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
+                                                               DescribeSample(samples[second])))
 
 
 if __name__ == "__main__":

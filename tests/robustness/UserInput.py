@@ -9,17 +9,18 @@ bar that it lit since the last look may rightly stand elsewhere."""
 
 import os
 import sys
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "endtoend"))
 
-from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, Checks, CursorAt, DarkPage, DecodeTime,
-                          DescribeSample, FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage, Look, Middle,
-                          Press, ReadBars, RunTests, StartClock, TimeText, TimesBetween, TimesFromTo, WaitExit, WaitFor,
-                          WaitForCapture, WaitUntilInputHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, CursorAt, DarkPage,
+                          DecodeTime, DescribeSample, FindWindow, HoldButton, HungSeconds, IsVertical, LitIn, LitPage,
+                          Look, Maximum, Middle, Minimum, Press, ReadBars, StartClock, TimeText, TimesBetween,
+                          TimesFromTo, TopLevel, WaitExit, WaitFor, WaitForCapture, WaitUntilInputHandled, WatchUntil,
+                          Xdotool)
 
 # The digits whose segments change least often: hour tens, minute tens, hour units.
 StableDigits = [1, 3, 2, 4]
-TopLevel = 5
 # What a watch after an action waits for: passes, and places of every thumb lit throughout.
 WatchedPasses = 5
 WatchedPositions = 3
@@ -30,7 +31,7 @@ def RuleProblems(sample):
     """What in one sample breaks the clock's rules for its bars."""
     problems = []
     for barId, (minimum, maximum, page, position) in sample["bars"].items():
-        if (minimum, maximum) != (0, 10):
+        if (minimum, maximum) != (Minimum, Maximum):
             problems.append("bar %d has the range %d..%d" % (barId, minimum, maximum))
         if page not in (LitPage, DarkPage):
             problems.append("bar %d has the page %d" % (barId, page))
@@ -39,14 +40,14 @@ def RuleProblems(sample):
     return problems
 
 
-def AssertSound(clock, before, context):
+def AssertSound(self, clock, before, context):
     """After the user's action: the rules hold, the time is shown, lit thumbs sweep, and every bar
     that was dark before and that the time has not lit since stands where it stood."""
     WaitUntilInputHandled(clock)
     samples = WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
-    Checks.assertIsNone(clock.process.poll(), "the clock ended after " + context)
+    self.assertIsNone(clock.process.poll(), "the clock ended after " + context)
     for sample in samples:
-        Checks.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
+        self.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
     for sample in AfterAPass(samples):
         AssertShowsOneOf(sample, AllowedTimes(sample), "after " + context)
     lit = LitIn(TimesBetween(before, samples[-1]))
@@ -54,11 +55,11 @@ def AssertSound(clock, before, context):
         if barId in lit or before["bars"][barId][2] != DarkPage:
             continue
         positions = {sample["bars"][barId][3] for sample in samples}
-        Checks.assertEqual(positions, {before["bars"][barId][3]}, "dark bar %d moved after %s" % (barId, context))
+        self.assertEqual(positions, {before["bars"][barId][3]}, "dark bar %d moved after %s" % (barId, context))
     litPositions = {(barId, sample["bars"][barId][3]) for sample in samples for barId in BarIds
                     if sample["bars"][barId][2] == LitPage}
-    Checks.assertGreater(len(litPositions), len({barId for barId, _ in litPositions}),
-                         "no lit thumb sweeps after " + context)
+    self.assertGreater(len(litPositions), len({barId for barId, _ in litPositions}),
+                       "no lit thumb sweeps after " + context)
 
 
 def Along(bar, offset):
@@ -104,7 +105,7 @@ def PointerOverCaption(clock):
     return window
 
 
-def TestScreenCoordinatesAreXCoordinates():
+def TestScreenCoordinatesAreXCoordinates(self):
     clock = StartClock()
     for point in ((0, 0), (321, 222), (1599, 899)):
         Xdotool("mousemove", *point)
@@ -114,7 +115,7 @@ def TestScreenCoordinatesAreXCoordinates():
                 seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
-def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
+def TestClicksOnBothArrowsAndTheTrackOfEveryBar(self):
     clock = StartClock()
     before = SampleNow(clock)
     bars = ReadBars(clock)
@@ -131,7 +132,7 @@ def TestClicksOnBothArrowsAndTheTrackOfEveryBar():
     Xdotool(*chain)
     # The clicks may still be queued on a busy machine; AssertSound's own click comes after them
     # and, once handled, leaves no window holding the capture.
-    AssertSound(clock, before, "%d clicks on the arrows and the tracks of all 42 bars" % (3 * len(BarIds)))
+    AssertSound(self, clock, before, "%d clicks on the arrows and the tracks of all 42 bars" % (3 * len(BarIds)))
 
 
 def ThumbCovers(bar, position, offset):
@@ -143,7 +144,7 @@ def ThumbCovers(bar, position, offset):
     return abs(offset - middle) <= thumb // 2 - 3
 
 
-def GrabThumb(clock, page):
+def GrabThumb(self, clock, page):
     """Presses the left button on the thumb of a lit or dark bar and drags it towards the far end
     of its track; returns the bar as it was and as it is during the drag. A lit thumb moves on
     every pass, so a press may land beside it: while the button is held no pass runs, so the
@@ -167,45 +168,45 @@ def GrabThumb(clock, page):
                     seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
             return pressed, ReadBars(clock)[bar["id"]]
         Xdotool("mouseup", "1")
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
-    Checks.fail("no press caught the thumb of a %s bar" % ("lit" if page == LitPage else "dark"))
+        self.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
+    self.fail("no press caught the thumb of a %s bar" % ("lit" if page == LitPage else "dark"))
 
 
-def TestDraggedThumbsDroppedElsewhereGoBack():
+def TestDraggedThumbsDroppedElsewhereGoBack(self):
     clock = StartClock()
     window = FindWindow(clock)
     for page in (DarkPage, LitPage):
         kind = "lit" if page == LitPage else "dark"
         before = SampleNow(clock)
-        bar, dragged = GrabThumb(clock, page)
+        bar, dragged = GrabThumb(self, clock, page)
         if bar is None:
             print("no %s bar in the hour and minute digits to drag" % kind)
             continue
         # Dropped on the window's empty bottom edge, away from every bar.
         Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4, "mouseup", "1")
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag")
+        self.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag")
         dropped = ReadBars(clock)[bar["id"]]
         if page == DarkPage:
-            Checks.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
-                               "the dark thumb of bar %d did not go back" % bar["id"])
+            self.assertEqual((dropped["pos"], dropped["trackpos"]), (bar["pos"], bar["pos"]),
+                             "the dark thumb of bar %d did not go back" % bar["id"])
         elif dropped["page"] == LitPage:
-            Checks.assertIn(dropped["pos"], range(TopLevel + 1), "the lit thumb of bar %d" % bar["id"])
-            Checks.assertEqual(dropped["trackpos"], dropped["pos"], "the lit thumb of bar %d" % bar["id"])
-        AssertSound(clock, before, "a %s thumb dragged along bar %d and dropped elsewhere" % (kind, bar["id"]))
+            self.assertIn(dropped["pos"], range(TopLevel + 1), "the lit thumb of bar %d" % bar["id"])
+            self.assertEqual(dropped["trackpos"], dropped["pos"], "the lit thumb of bar %d" % bar["id"])
+        AssertSound(self, clock, before, "a %s thumb dragged along bar %d and dropped elsewhere" % (kind, bar["id"]))
 
 
-def TestButtonHeldTwoSecondsStopsThumbsAndTime():
+def TestButtonHeldTwoSecondsStopsThumbsAndTime(self):
     clock = StartClock()
     bar = ReadBars(clock)[1011]
     before, held, after = HoldButton(clock, bar, Along(bar, bar["arrow"] // 2), HoldSeconds,
                                      lambda samples: len(AfterAPass(samples)) >= WatchedPasses)
     heldFor = held[-1]["after"] - held[0]["before"]
-    Checks.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while held")
-    Checks.assertTrue(after, "nothing moved after the release")
+    self.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while held")
+    self.assertTrue(after, "nothing moved after the release")
     # The first pass after the release still shows the time taken before the press; every
     # sample at least a pass later shows a time sampled after the last sample of the hold.
     later = [sample for sample in after if Look(sample) != Look(after[0])]
-    Checks.assertTrue(later, "no pass after the first one after the release")
+    self.assertTrue(later, "no pass after the first one after the release")
     for sample in after[after.index(later[0]):]:
         AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
                          "the time shown did not catch up after the release")
@@ -213,22 +214,28 @@ def TestButtonHeldTwoSecondsStopsThumbsAndTime():
         heldFor, later[0]["before"] - after[0]["before"]))
 
 
-def TestEscapeAndEnterDoNothingAltF4Ends():
+def TestEscapeAndEnterDoNothingAltF4Ends(self):
     clock = StartClock()
     window = PointerOverCaption(clock)
-    Checks.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
-                       "the clock window is not the active window")
+    self.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
+                     "the clock window is not the active window")
     before = SampleNow(clock)
     for key in ("Escape", "Return", "Escape", "KP_Enter", "Return"):
         Xdotool("key", key)
-    AssertSound(clock, before, "Escape and Enter")
-    Checks.assertEqual(FindWindow(clock)["visible"], 1, "the window went away on Escape or Enter")
+    AssertSound(self, clock, before, "Escape and Enter")
+    self.assertEqual(FindWindow(clock)["visible"], 1, "the window went away on Escape or Enter")
     PointerOverCaption(clock)
     Xdotool("key", "alt+F4")
-    Checks.assertEqual(WaitExit(clock, HungSeconds), 0, "Alt+F4 did not end the clock with exit code 0")
+    self.assertEqual(WaitExit(clock, HungSeconds), 0, "Alt+F4 did not end the clock with exit code 0")
+
+
+class UserInput(ClockTestCase):
+    testScreenCoordinatesAreXCoordinates = TestScreenCoordinatesAreXCoordinates
+    testClicksOnBothArrowsAndTheTrackOfEveryBar = TestClicksOnBothArrowsAndTheTrackOfEveryBar
+    testDraggedThumbsDroppedElsewhereGoBack = TestDraggedThumbsDroppedElsewhereGoBack
+    testButtonHeldTwoSecondsStopsThumbsAndTime = TestButtonHeldTwoSecondsStopsThumbsAndTime
+    testEscapeAndEnterDoNothingAltF4Ends = TestEscapeAndEnterDoNothingAltF4Ends
 
 
 if __name__ == "__main__":
-    RunTests([TestScreenCoordinatesAreXCoordinates, TestClicksOnBothArrowsAndTheTrackOfEveryBar,
-              TestDraggedThumbsDroppedElsewhereGoBack, TestButtonHeldTwoSecondsStopsThumbsAndTime,
-              TestEscapeAndEnterDoNothingAltF4Ends])
+    unittest.main(verbosity=2)
