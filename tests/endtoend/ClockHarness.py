@@ -58,7 +58,8 @@ ParseLine and ParseSample for its lines, TimeText, TimesFromTo, DescribeSample, 
 WatchedSoFar, IsVertical, Middle, HungSeconds; the tests' tables, read from their headers in
 tests/support by ReadExpected.py: Sweep (ExpectedSweep.h), GlyphTable (ExpectedGlyphs.h),
 BarIds, LitPage, DarkPage, Minimum, Maximum, TopLevel (ExpectedBars.h); PagesOfTime,
-TornBetween (a read cut in two by a new second) and SecondOfDay for the tests of the time shown.
+TornBetween (a read cut in two by a new second), TornAcross (the same for two seconds in a row
+among several) and SecondOfDay for the tests of the time shown.
 The time shown and the moment from which it may show it are the observer's (its shows= and
 from=); the glyph table here only tells which bars a time lights.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
@@ -368,11 +369,17 @@ def TornBetween(sample, times):
     return all(any(sample["bars"][barId][2] == pages[barId] for pages in candidates) for barId in BarIds)
 
 
+def TornAcross(sample, times):
+    """1 when the sample mixes the pages of two seconds in a row among the times (consecutive
+    seconds): a read that the first pass of the later one cut in two, which a pass, setting
+    all 42 bars at once, can do only there."""
+    return any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+
+
 def ShowsOneOf(sample, times):
-    """1 when the sample shows one of the times (consecutive seconds), or mixes the pages of
-    two seconds in a row among them: a read that the first pass of the later one cut in two,
-    which a pass, setting all 42 bars at once, can do only there."""
-    return DecodeTime(sample) in times or any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
+    """1 when the sample shows one of the times (consecutive seconds), or is torn across two of
+    them in a row."""
+    return DecodeTime(sample) in times or TornAcross(sample, times)
 
 
 def AssertShowsOneOf(sample, times, context):

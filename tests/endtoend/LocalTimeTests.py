@@ -17,7 +17,7 @@ import unittest
 os.environ["TZ"] = "UTC"
 
 from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, HungSeconds, SecondOfDay,
-                          StartClock, StopClock, TimeText, TornBetween, Watch)
+                          StartClock, StopClock, TimeText, TornAcross, Watch)
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
@@ -41,6 +41,8 @@ def Shifted(sample, offsetSeconds):
     moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
     moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
     moved["from"] = (sample["from"] + offsetSeconds * 1000) % DayMilliseconds
+    if sample["earliest"] >= 0:
+        moved["earliest"] = (sample["earliest"] + offsetSeconds * 1000) % DayMilliseconds
     return moved
 
 
@@ -79,11 +81,11 @@ class ZoneWatch:
             if text in allowed:
                 if not self.shown or self.shown[-1] != text:
                     self.shown.append(text)
-            elif len(allowed) > 1 and TornBetween(sample, allowed):
+            elif TornAcross(sample, allowed):
                 self.torn += 1
             else:
                 self.test.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %
-                            (self.zone, self.offset, text, allowed, DescribeSample(local)))
+                               (self.zone, self.offset, text, allowed, DescribeSample(local)))
 
     def CheckSecondsInOrder(self):
         steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for earlier, later in zip(self.shown,

@@ -9,7 +9,7 @@ between a sample of the second before and one of the second after, one at most p
 import unittest
 
 from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, SecondOfDay, StartClock,
-                          TornBetween, WatchUntil)
+                          TornAcross, TornBetween, WatchUntil)
 
 NewSeconds = 4
 
@@ -27,7 +27,7 @@ class TimeTests(ClockTestCase):
             text = DecodeTime(sample)
             if text in allowed:
                 shown.append((index, text))
-            elif len(allowed) > 1 and TornBetween(sample, allowed):
+            elif TornAcross(sample, allowed):
                 # Mixed pages may even spell a third time; the watch counted that as a change.
                 torn.append(index)
             else:
