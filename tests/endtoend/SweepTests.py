@@ -1,6 +1,7 @@
-"""The thumbs of the running clock, sampled between its passes: every bar keeps the range
-0..10; a lit thumb (page 5) sweeps 0..5 and back by one step per pass, all lit thumbs in step;
-a dark thumb (page 1) stands where its segment was last lit.
+"""The thumbs of the running clock, sampled between its passes: every bar keeps the range of a
+segment; a lit thumb (the lit page) sweeps from 0 to the top level and back by one step per
+pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit
+(the numbers: tests/support/ExpectedBars.h and ExpectedSweep.h).
 
 The clock answers another process's reads only inside its message pump, between two passes,
 and the probe sends the 42 reads of a sample together, so one sample shows one moment between

@@ -1,5 +1,5 @@
-"""The running clock shows the local time: the six digits read from the 42 bars' pages
-(5 lit, 1 dark) match the observer's own local time, second by second.
+"""The running clock shows the local time: the six digits that the observer reads from the 42
+bars' pages (lit or dark) match its own local time, second by second.
 
 The watch lasts until the time shown has changed four times, however slow the machine. A
 sample whose reads the first pass of a new second cut in two shows no single time; such a torn
