@@ -291,10 +291,12 @@ def WatchToward(clock, period, seconds, **goals):
     return [ParseSample(line) for line in lines if line["kind"] == "sample"], (watched[-1] if watched else {})
 
 
-def AssertReached(watched, goals, seconds=HungSeconds):
+def AssertReached(watched, goals, seconds=HungSeconds, samples=()):
+    """Fails unless the watch's last line says the goals were reached; names the last sample."""
     if watched.get("reached") != 1:
-        raise AssertionError("the clock did not show %s within %d s: %s" % (
-            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items()))))
+        raise AssertionError("the clock did not show %s within %d s: %s%s" % (
+            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items())),
+            "; the last " + DescribeSample(samples[-1]) if samples else ""))
 
 
 def Watch(clock, period, seconds, **goals):
@@ -302,7 +304,7 @@ def Watch(clock, period, seconds, **goals):
     seconds; with goals (see WatchUntil), until they are reached, the seconds being the deadline."""
     samples, watched = WatchToward(clock, period, seconds, **goals)
     if goals:
-        AssertReached(watched, goals, seconds)
+        AssertReached(watched, goals, seconds, samples)
     return samples
 
 
@@ -385,7 +387,7 @@ def ShowsOneOf(sample, times):
 def AssertShowsOneOf(sample, times, context):
     if not ShowsOneOf(sample, times):
         raise AssertionError("%s: shows %s where the time is one of %s: %s" % (
-            context, DecodeTime(sample), times, DescribeSample(sample)))
+            context, sample["shows"], times, DescribeSample(sample)))
 
 
 def SecondOfDay(text):
@@ -483,7 +485,7 @@ def DescribeSample(sample):
     bars = " ".join("%d:%d/%d" % (barId, value[2], value[3]) for barId, value in sample["bars"].items())
     return "sample %d read %s.%03d..%s.%03d shows %s: %s" % (
         sample["n"], TimeText(sample["before"]), sample["before"] % 1000, TimeText(sample["after"]),
-        sample["after"] % 1000, DecodeTime(sample), bars)
+        sample["after"] % 1000, sample["shows"], bars)
 
 
 def Xdotool(*arguments):

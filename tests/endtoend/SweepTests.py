@@ -75,9 +75,9 @@ class SweepTests(ClockTestCase):
             self.assertEqual(sample["ok"], 1)
             for barId, (minimum, maximum, page, position) in sample["bars"].items():
                 where = "bar %d in %s" % (barId, DescribeSample(sample))
-                self.assertEqual((minimum, maximum), (Minimum, Maximum), where)
-                self.assertIn(page, (LitPage, DarkPage), where)
-                self.assertIn(position, range(0, TopLevel + 1), where)
+                self.assertEqual((minimum, maximum), (Minimum, Maximum), "not the range of a segment: " + where)
+                self.assertIn(page, (LitPage, DarkPage), "neither the lit nor the dark page: " + where)
+                self.assertIn(position, range(0, TopLevel + 1), "outside the sweep: " + where)
         AssertReached(watched, Goals)
 
     def testThumbsSweepOneStepPerPass(self):
