@@ -116,8 +116,9 @@ struct WatchGoal {
                             // with only torn ones between: every thumb lit in both took one step
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
-    int32_t ShowsTime;      // 1: the last reading shows the local time (ShowsLocalTime), and
-                            // it is the one second the reading allows (ShownSeconds 1)
+    int32_t ShowsTime;      // 1: the last reading shows the local time (ShowsLocalTime) in a
+                            // reading that the rule allows one second only (ShownSeconds 1),
+                            // which a clock a second early or late never shows
 };
 
 enum { WatchHistory = 32 };
@@ -183,7 +184,7 @@ int32_t ShowsLocalTime(const WatchProgress& progress);
 // 1 when the goal was reached.
 int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading);
 int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockReading* reading);
-// Reads until the bars spell the local time of this moment.
+// Reads until the bars show the local time (the goal ShowsTime).
 int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading);
 
 // ---- what the clock has handled
