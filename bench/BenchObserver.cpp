@@ -82,7 +82,7 @@ static void DecodeBars(char* text)
         for (int32_t value = 0; value < 10; value++) {
             int32_t same = 1;
             for (int32_t segment = 1; segment <= ObservedSegments; segment++)
-                if ((ShownPage((digit - 1) * ObservedSegments + segment) == ObservedLitPage) !=
+                if ((ShownPage((digit - 1) * ObservedSegments + segment) == ExpectedLitPage) !=
                     (ExpectedSegment(value, segment) == 1))
                     same = 0;
             if (same)
@@ -165,7 +165,7 @@ static void WatchTicks(int32_t ticks, const BenchCounters* counters)
             if (watched != 0) {
                 int32_t digit = (watched - 1) / ObservedSegments;
                 int32_t segment = (watched - 1) % ObservedSegments + 1;
-                watchedPage = ExpectedSegment(current[digit] - '0', segment) ? ObservedLitPage : ObservedDarkPage;
+                watchedPage = ExpectedSegment(current[digit] - '0', segment) ? ExpectedLitPage : ExpectedDarkPage;
             }
             std::strcpy(expected, current);
             secondStart = start;

@@ -17,11 +17,14 @@ import argparse
 import datetime
 import json
 import os
-import re
 import statistics
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+
+from ReadExpected import ReadBarConstants, ReadGlyphTable   # noqa: E402
 
 Rounds = 5             # alternating runs of each program per figure
 SettleMs = 300         # from the first paint to the start of a measuring window
@@ -38,15 +41,13 @@ TickAllowanceMs = 5.0       # the new second's 99th percentile above the bare ba
 
 def LitSegmentCounts():
     """Lit segments of each digit 0..9, counted in the tests' glyph table."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support", "ExpectedGlyphs.h")
-    with open(path) as handle:
-        rows = re.findall(r"\{\s*([01](?:\s*,\s*[01]){6})\s*\}", handle.read())
-    if len(rows) != 10:
-        raise SystemExit("bench: expected 10 glyphs in %s, found %d" % (path, len(rows)))
-    return tuple(sum(int(flag) for flag in row.split(",")) for row in rows)
+    table = ReadGlyphTable()
+    return tuple(sum(table[str(digit)]) for digit in range(10))
 
 
 LitSegments = LitSegmentCounts()
+Bars = ReadBarConstants()
+BarCount = Bars["Digits"] * Bars["Segments"]
 
 
 def MeanLit(values):
@@ -55,7 +56,7 @@ def MeanLit(values):
 
 # The requests of a pass averaged over a day of local time: 42 pages and one position per lit
 # segment, 27.8 of them lit on average.
-DayMeanRequests = (42 + MeanLit([hour // 10 for hour in range(24)]) + MeanLit([hour % 10 for hour in range(24)])
+DayMeanRequests = (BarCount + MeanLit([hour // 10 for hour in range(24)]) + MeanLit([hour % 10 for hour in range(24)])
                    + 2 * (MeanLit(range(6)) + MeanLit(range(10))))
 
 
@@ -76,7 +77,7 @@ def RequestsAt(moment):
     local = time.localtime(moment)
     digits = (local.tm_hour // 10, local.tm_hour % 10, local.tm_min // 10, local.tm_min % 10,
               local.tm_sec // 10, local.tm_sec % 10)
-    return 42 + sum(LitSegments[digit] for digit in digits)
+    return BarCount + sum(LitSegments[digit] for digit in digits)
 
 
 def MeanRequests(start, end):

@@ -5,17 +5,20 @@ Environment: QUORVALE_EXE and QUORVALE_PROBE, the paths of the clock and of the 
 DISPLAY, WINEPREFIX and a running wineserver come from scripts/headless.sh. The Wine
 desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinates.
 
-    clock = StartClock()           # waits for its window: clock.window, .pid, .thread, .process
+    clock = StartClock()           # waits for its window: clock.window, .pid, .thread, .process,
+                                   # and .probe: the clock's own ClockProbe, ended by StopClock
     Probe(clock, "find")           # ClockProbe's lines, parsed: [{"kind": "window", "hwnd": ...}]
     FindWindow(clock)              # the window line: rect, styles, active/focus/capture of its thread
     ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
                                    # and before and after: when the 42 bars were read together
     Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest",
-                                   # "passes", "since", "bars"} with bars = {barId: (min, max,
-                                   # page, pos)}; before and after are the observer's local time,
-                                   # in milliseconds of the day; passes, the passes since the
-                                   # whole sample numbered since, as the sweep tells them, -1 for
-                                   # a torn sample
+                                   # "passes", "since", "shows", "from", "bars"} with bars =
+                                   # {barId: (min, max, page, pos)}; before and after are the
+                                   # observer's local time, in milliseconds of the day; passes,
+                                   # the passes since the whole sample numbered since, as the
+                                   # sweep tells them, -1 for a torn sample; shows, the time the
+                                   # observer decoded ('?' for a digit that spells no glyph), and
+                                   # from, the earliest moment whose second it may show
     WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
                                    # one pass apart), positions (of every thumb lit throughout),
                                    # newSeconds (changes of the time shown), showsTime; fails
@@ -25,7 +28,7 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     watch = StartWatch(clock)      # samples in the background, while the test acts ...
     WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
     EndWatch(watch)                # ... until this; returns them
-    DecodeTime(sample)             # "HHMMSS" that the bars' pages show, or None
+    DecodeTime(sample)             # "HHMMSS" that the observer read off the bars, or None
     AssertShowsOneOf(sample, times, context)   # the sample shows one of the times, or mixes
                                    # two seconds in a row among them (read across a new second)
     AllowedTimes(sample)           # the time texts a correct clock may show in that sample
@@ -53,18 +56,20 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
                                    # have been handled, also inside a loop of the platform
     HoldButton(clock, bar, point)  # holds the button on a bar for HoldSeconds, watched
                                    # throughout: (samples before, while held, after the release)
-    RunTests([TestA, TestB])       # runs plain functions as unittest cases, exits 0 or 1;
-                                   # every clock still running after a test is stopped
-    Checks.assertEqual(...)        # the assertions of unittest, for those functions
+    StopStartedClocks()            # stops every clock still running and ends its probe
+    class SomeTests(ClockTestCase) # a unittest.TestCase whose tearDown does that
 
-Also: RunProbe(arguments) for the probe without a clock, ParseLine and ParseSample for its
-lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture, WatchedSoFar, Sweep (read from
-tests/support/ExpectedSweep.h by ReadSweep), GlyphTable (read from
-tests/support/ExpectedGlyphs.h by ReadGlyphTable), BarIds, LitPage, DarkPage, IsVertical,
-Middle, ThumbOffset and ThumbCovers (where a bar's thumb is drawn), PointInCaption,
-WatchedPasses, WatchedPositions, StableDigits, HungSeconds; PagesOfTime, TornBetween (a read
-cut in two by a new second), TornAcross (the same for two seconds in a row among several) and
-SecondOfDay for the tests of the time shown.
+Also: RunProbe(arguments) for the questions without a clock (one probe serves them all),
+ParseLine and ParseSample for its lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture,
+WatchedSoFar, IsVertical, Middle, ThumbOffset and ThumbCovers (where a bar's thumb is drawn),
+PointInCaption, WatchedPasses, WatchedPositions, StableDigits, HungSeconds; the tests' tables,
+read from their headers in tests/support by ReadExpected.py: Sweep (ExpectedSweep.h),
+GlyphTable (ExpectedGlyphs.h), BarIds, LitPage, DarkPage, Minimum, Maximum, TopLevel
+(ExpectedBars.h); PagesOfTime, TornBetween (a read cut in two by a new second), TornAcross
+(the same for two seconds in a row among several) and SecondOfDay for the tests of the time
+shown.
+The time shown and the moment from which it may show it are the observer's (its shows= and
+from=); the glyph table here only tells which bars a time lights.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes; on a busy machine its answers may come
 from several pump steps. Such a torn sample is told by the sweep (its "passes" is -1): no one
@@ -75,8 +80,9 @@ many passes seen, a time shown, the end of the process), with a deadline that on
 clock reaches, however busy the machine.
 """
 
+import atexit
 import os
-import re
+import select
 import subprocess
 import sys
 import tempfile
@@ -84,54 +90,23 @@ import time
 import types
 import unittest
 
-Checks = unittest.TestCase()
-Checks.maxDiff = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-GlyphHeader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ExpectedGlyphs.h")
-
-
-def ReadGlyphTable(path=GlyphHeader):
-    """The tests' one glyph table, read from its C++ header: {"0": (1, 1, 1, 0, 1, 1, 1), ...},
-    the segments of each digit in bar order (upper left, lower left, top, middle, bottom, upper
-    right, lower right); 1 lit, 0 dark."""
-    with open(path) as handle:
-        text = handle.read()
-    table = text[text.index("ExpectedGlyph[10][7]"):]
-    rows = re.findall(r"\{\s*([01](?:\s*,\s*[01]){6})\s*\}", table[:table.index("};")])
-    if len(rows) != 10:
-        raise AssertionError("expected 10 glyphs in %s, found %d" % (path, len(rows)))
-    return {str(digit): tuple(int(flag) for flag in row.split(",")) for digit, row in enumerate(rows)}
-
-
-SweepHeader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "ExpectedSweep.h")
-
-
-def ReadSweep(path=SweepHeader):
-    """The tests' one sweep of a lit thumb, read from its C++ header: its place over the passes
-    of one cycle, [0, 1, 2, 3, 4, 5, 4, 3, 2, 1]."""
-    with open(path) as handle:
-        text = handle.read()
-    table = text[text.index("ExpectedSweep[ExpectedSweepCycle]"):]
-    places = [int(place) for place in re.findall(r"\d+", table[table.index("{"):table.index("}")])]
-    if len(places) != 10:
-        raise AssertionError("expected 10 places of the sweep in %s, found %d" % (path, len(places)))
-    return places
-
+from ReadExpected import ReadBarConstants, ReadGlyphTable, ReadSweep   # noqa: E402
 
 GlyphTable = ReadGlyphTable()
 Sweep = ReadSweep()
-DigitOfFlags = {flags: digit for digit, flags in GlyphTable.items()}
+Bars = ReadBarConstants()
 
-BarIds = [1000 + 10 * digit + segment for digit in range(1, 7) for segment in range(1, 8)]
-LitPage = 5
-DarkPage = 1
+BarIds = [Bars["BarIdBase"] + Bars["BarIdStep"] * digit + segment for digit in range(1, Bars["Digits"] + 1)
+          for segment in range(1, Bars["Segments"] + 1)]
+LitPage = Bars["LitPage"]
+DarkPage = Bars["DarkPage"]
+Minimum = Bars["Minimum"]
+Maximum = Bars["Maximum"]
+TopLevel = Bars["TopLevel"]
 VerticalStyle = 0x1   # SBS_VERT
 
-# A new second shows from the pass after the one whose time sample saw it. A sample says
-# from when it may show a time ("earliest": the start of a read that the clock answered two
-# passes or more before); a sample that cannot say (the first few of a watch) may show a time
-# up to this much older than its read, which allows for passes slowed by a busy machine.
-ShownLagMilliseconds = 1000
 # The deadline of every wait: a clock that runs is far faster, however busy the machine.
 HungSeconds = 60
 
@@ -146,6 +121,10 @@ def WineEnvironment():
     return environment
 
 
+# Fields that stay text though they may read as numbers: the time shown.
+TextFields = ("shows",)
+
+
 def ParseLine(text):
     """'kind key=value ...' as a dict; values that read as numbers become ints."""
     words = text.split()
@@ -153,33 +132,96 @@ def ParseLine(text):
     for word in words[1:]:
         key, _, value = word.partition("=")
         try:
-            line[key] = int(value, 0)
+            line[key] = value if key in TextFields else int(value, 0)
         except ValueError:
             line[key] = value
     return line
 
 
+def StartProbe():
+    """A ClockProbe that answers command lines on its standard input (ClockProbe serve)."""
+    process = subprocess.Popen(["wine", ProbeExe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, env=WineEnvironment(), bufsize=0)
+    return types.SimpleNamespace(process=process, pending=b"")
+
+
+def EndProbe(probe):
+    """Ends a probe: the end of its input ends it."""
+    if probe.process.poll() is None:
+        try:
+            probe.process.stdin.close()
+            probe.process.wait(timeout=HungSeconds)
+        except (OSError, subprocess.TimeoutExpired):
+            probe.process.kill()
+            probe.process.wait()
+    probe.process.stdout.close()
+
+
+def Ask(probe, arguments, check=True, timeout=HungSeconds + 30):
+    """One command line to a probe; returns (its status, parsed lines, output text)."""
+    command = " ".join(str(argument) for argument in arguments)
+    if probe.process.poll() is not None:
+        raise AssertionError("ClockProbe ended (%s) before %s" % (probe.process.returncode, command))
+    probe.process.stdin.write((command + "\n").encode())
+    probe.process.stdin.flush()
+    deadline = time.monotonic() + timeout
+    answered = []
+    while True:
+        newline = probe.pending.find(b"\n")
+        if newline >= 0:
+            line = probe.pending[:newline].decode(errors="replace").rstrip("\r")
+            probe.pending = probe.pending[newline + 1:]
+            if line.startswith("end status="):
+                code = int(line.partition("=")[2])
+                break
+            answered.append(line)
+            continue
+        left = deadline - time.monotonic()
+        ready = select.select([probe.process.stdout], [], [], left)[0] if left > 0 else []
+        chunk = os.read(probe.process.stdout.fileno(), 65536) if ready else b""
+        if not chunk:
+            probe.process.kill()
+            probe.process.wait()
+            raise AssertionError("ClockProbe %s: no answer within %d s:\n%s" % (command, timeout,
+                                                                              "\n".join(answered)[-2000:]))
+        probe.pending += chunk
+    text = "\n".join(answered)
+    lines = [ParseLine(line) for line in text.splitlines() if line.strip()]
+    if check and code != 0:
+        raise AssertionError("ClockProbe %s ended with %d:\n%s" % (command, code, text))
+    return code, lines, text
+
+
+SharedProbes = []
+
+
+def EndSharedProbe():
+    while SharedProbes:
+        EndProbe(SharedProbes.pop())
+
+
+atexit.register(EndSharedProbe)
+
+
 def RunProbe(arguments, check=True, timeout=HungSeconds + 30):
-    """Runs ClockProbe.exe; returns (exit code, parsed lines, output text)."""
-    result = subprocess.run(["wine", ProbeExe] + [str(argument) for argument in arguments],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=WineEnvironment(), timeout=timeout, text=True)
-    lines = [ParseLine(text) for text in result.stdout.splitlines() if text.strip()]
-    if check and result.returncode != 0:
-        raise AssertionError("ClockProbe %s ended with %d:\n%s" % (" ".join(map(str, arguments)), result.returncode,
-                                                                   result.stdout))
-    return result.returncode, lines, result.stdout
+    """A question without a clock of its own (list, cursor, a window to find), to the one probe
+    that answers them all; returns (exit code, parsed lines, output text)."""
+    if not SharedProbes or SharedProbes[0].process.poll() is not None:
+        EndSharedProbe()
+        SharedProbes.append(StartProbe())
+    return Ask(SharedProbes[0], arguments, check=check, timeout=timeout)
 
 
 def Probe(clock, *arguments, check=True, timeout=HungSeconds + 30):
-    """ClockProbe aimed at this clock's window; returns the parsed lines."""
-    return RunProbe(["--window", clock.window] + list(arguments), check=check, timeout=timeout)[1]
+    """A question to the clock's own probe, aimed at its window; returns the parsed lines."""
+    return Ask(clock.probe, ["--window", clock.window] + list(arguments), check=check, timeout=timeout)[1]
 
 
 def StartClock(arguments=(), wait=HungSeconds, environment=None, launcher=()):
     """Starts the clock and waits for its window; windows that were there before are ignored.
     environment: variables added to the clock's own (the probe keeps the test's); launcher: a
-    Windows program and its arguments that start the clock, as in [launcher..., clock, arguments...]."""
+    Windows program and its arguments that start the clock, as in [launcher..., clock, arguments...].
+    The clock gets a probe of its own, which StopClock ends."""
     excluded = []
     for line in RunProbe(["list"])[1]:
         excluded += ["--exclude", line["hwnd"]]
@@ -193,7 +235,8 @@ def StartClock(arguments=(), wait=HungSeconds, environment=None, launcher=()):
         process.wait()
         raise AssertionError("the clock's window did not appear within %d s:\n%s" % (wait, text))
     found = lines[0]
-    clock = types.SimpleNamespace(process=process, window=found["hwnd"], pid=found["pid"], thread=found["thread"])
+    clock = types.SimpleNamespace(process=process, window=found["hwnd"], pid=found["pid"], thread=found["thread"],
+                                  probe=StartProbe())
     StartedClocks.append(clock)
     return clock
 
@@ -206,14 +249,20 @@ def WaitExit(clock, seconds):
 
 
 def StopClock(clock):
-    if clock.process.poll() is None:
-        RunProbe(["--window", clock.window, "send", "WM_SYSCOMMAND", "SC_CLOSE"], check=False)
-        if WaitExit(clock, HungSeconds) is None:
+    """Closes the clock as its close button would (kills it if that fails) and ends its probe;
+    its exit code."""
+    try:
+        if clock.process.poll() is None:
+            Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE", check=False)
+    finally:
+        if clock.process.poll() is None and WaitExit(clock, HungSeconds) is None:
             clock.process.kill()
+        EndProbe(clock.probe)
     return clock.process.wait()
 
 
 def StopStartedClocks():
+    """Stops every clock still running (and ends its probe): the tearDown of a test class."""
     while StartedClocks:
         StopClock(StartedClocks.pop())
 
@@ -230,7 +279,8 @@ def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "spread": line["spread"],
             "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
-            "since": line.get("since", -1), "bars": dict(zip(BarIds, values))}
+            "since": line.get("since", -1), "shows": line["shows"], "from": line["from"],
+            "bars": dict(zip(BarIds, values))}
 
 
 GoalWords = {"passes": "passes", "singles": "singles", "positions": "positions", "newSeconds": "seconds",
@@ -249,10 +299,12 @@ def WatchToward(clock, period, seconds, **goals):
     return [ParseSample(line) for line in lines if line["kind"] == "sample"], (watched[-1] if watched else {})
 
 
-def AssertReached(watched, goals, seconds=HungSeconds):
+def AssertReached(watched, goals, seconds=HungSeconds, samples=()):
+    """Fails unless the watch's last line says the goals were reached; names the last sample."""
     if watched.get("reached") != 1:
-        raise AssertionError("the clock did not show %s within %d s: %s" % (
-            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items()))))
+        raise AssertionError("the clock did not show %s within %d s: %s%s" % (
+            ", ".join(GoalArguments(goals)), seconds, " ".join("%s=%s" % item for item in sorted(watched.items())),
+            "; the last " + DescribeSample(samples[-1]) if samples else ""))
 
 
 def Watch(clock, period, seconds, **goals):
@@ -260,7 +312,7 @@ def Watch(clock, period, seconds, **goals):
     seconds; with goals (see WatchUntil), until they are reached, the seconds being the deadline."""
     samples, watched = WatchToward(clock, period, seconds, **goals)
     if goals:
-        AssertReached(watched, goals, seconds)
+        AssertReached(watched, goals, seconds, samples)
     return samples
 
 
@@ -308,7 +360,8 @@ def EndWatch(watch):
     text = watch.output.read()
     watch.output.close()
     lines = [ParseLine(line) for line in text.splitlines() if line.strip()]
-    Checks.assertEqual(watch.process.returncode, 0, "the background watch failed:\n" + text[-2000:])
+    if watch.process.returncode != 0:
+        raise AssertionError("the background watch failed:\n" + text[-2000:])
     return [ParseSample(line) for line in lines if line["kind"] == "sample"]
 
 
@@ -340,8 +393,9 @@ def ShowsOneOf(sample, times):
 
 
 def AssertShowsOneOf(sample, times, context):
-    Checks.assertTrue(ShowsOneOf(sample, times), "%s: shows %s where the time is one of %s: %s" % (
-        context, DecodeTime(sample), times, DescribeSample(sample)))
+    if not ShowsOneOf(sample, times):
+        raise AssertionError("%s: shows %s where the time is one of %s: %s" % (
+            context, sample["shows"], times, DescribeSample(sample)))
 
 
 def SecondOfDay(text):
@@ -349,19 +403,9 @@ def SecondOfDay(text):
 
 
 def DecodeTime(sample):
-    """The six digits that the bars show (page 5 lit, page 1 dark), or None for any other look."""
-    text = ""
-    for digit in range(6):
-        flags = []
-        for barId in BarIds[7 * digit:7 * digit + 7]:
-            page = sample["bars"][barId][2]
-            if page not in (LitPage, DarkPage):
-                return None
-            flags.append(1 if page == LitPage else 0)
-        if tuple(flags) not in DigitOfFlags:
-            return None
-        text += DigitOfFlags[tuple(flags)]
-    return text
+    """The six digits that the observer read off the bars, or None when some digit spells no
+    glyph."""
+    return None if "?" in sample["shows"] else sample["shows"]
 
 
 def TimeText(millisecondOfDay):
@@ -370,11 +414,9 @@ def TimeText(millisecondOfDay):
 
 
 def ShownFrom(sample):
-    """The earliest moment (ms of the day) whose second the sample may show."""
-    earliest = sample.get("earliest", -1)
-    if earliest is not None and earliest >= 0:
-        return earliest if earliest <= sample["before"] else earliest - 86400000
-    return sample["before"] - ShownLagMilliseconds
+    """The earliest moment (ms of the day) whose second the sample may show, as the observer
+    says (from=), counted from the day of the sample's read."""
+    return sample["from"] if sample["from"] <= sample["before"] else sample["from"] - 86400000
 
 
 def AfterAPass(samples):
@@ -420,13 +462,14 @@ def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
     return {"n": 0, "before": first["before"], "after": first["after"], "spread": 0, "ok": 1, "earliest": -1,
-            "passes": -1, "since": -1, "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
+            "passes": -1, "since": -1, "shows": first["shows"], "from": first["from"],
+            "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
 
 def LitIn(times):
     """The bars that any of the time texts lights."""
-    return {1000 + 10 * (digit + 1) + segment + 1 for text in times for digit in range(6) for segment in range(7)
-            if GlyphTable[text[digit]][segment]}
+    return {BarIds[Bars["Segments"] * digit + segment] for text in times for digit in range(Bars["Digits"])
+            for segment in range(Bars["Segments"]) if GlyphTable[text[digit]][segment]}
 
 
 def CursorAt():
@@ -441,7 +484,8 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            Checks.fail("%s did not happen within %d s%s" % (what, seconds, "; seen: " + seen() if seen else ""))
+            raise AssertionError("%s did not happen within %d s%s" % (what, seconds,
+                                                                   "; seen: " + seen() if seen else ""))
         time.sleep(0.02)
 
 
@@ -449,7 +493,7 @@ def DescribeSample(sample):
     bars = " ".join("%d:%d/%d" % (barId, value[2], value[3]) for barId, value in sample["bars"].items())
     return "sample %d read %s.%03d..%s.%03d shows %s: %s" % (
         sample["n"], TimeText(sample["before"]), sample["before"] % 1000, TimeText(sample["after"]),
-        sample["after"] % 1000, DecodeTime(sample), bars)
+        sample["after"] % 1000, sample["shows"], bars)
 
 
 # Real input on the test display. A watch after an action waits for passes, and for places of
@@ -521,8 +565,8 @@ def PickBar(bars, page, vertical=None):
     """The first bar of the stable digits with that page, upright or lying (None: either);
     None when there is none."""
     for digit in StableDigits:
-        for segment in range(1, 8):
-            bar = bars[1000 + 10 * digit + segment]
+        for segment in range(1, Bars["Segments"] + 1):
+            bar = bars[BarIds[Bars["Segments"] * (digit - 1) + segment - 1]]
             if bar["page"] == page and vertical in (None, IsVertical(bar)):
                 return bar
     return None
@@ -579,14 +623,16 @@ def Press(clock, bar, point):
     capture = WaitForCapture(clock, bar["hwnd"])
     if capture != bar["hwnd"]:
         Xdotool("mouseup", 1)
-        Checks.fail("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"], bar["hwnd"]))
+        raise AssertionError("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"],
+                                                                                     bar["hwnd"]))
 
 
 def Release(clock, context):
     """Lets the left button go, and waits until no window of the clock holds the capture."""
     Xdotool("mouseup", 1)
     capture = WaitForCapture(clock, 0)
-    Checks.assertEqual(capture, 0, "window 0x%x kept the mouse capture after %s" % (capture, context))
+    if capture != 0:
+        raise AssertionError("window 0x%x kept the mouse capture after %s" % (capture, context))
 
 
 def Click(clock, bar, point, context):
@@ -631,10 +677,11 @@ def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
         samples = EndWatch(watch)
     inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
               sample["after"] <= releasing]
-    Checks.assertTrue(inside, "no sample while the button was held")
-    Checks.assertEqual({Look(samples[index]) for index in inside}, {Look(samples[inside[0]])},
-                       "the bars changed while the button was held:\n" +
-                       "\n".join(DescribeSample(samples[index]) for index in inside))
+    if not inside:
+        raise AssertionError("no sample while the button was held")
+    if {Look(samples[index]) for index in inside} != {Look(samples[inside[0]])}:
+        raise AssertionError("the bars changed while the button was held:\n" +
+                             "\n".join(DescribeSample(samples[index]) for index in inside))
     first, last = inside[0], inside[-1]
     while first > 0 and Look(samples[first - 1]) == Look(samples[inside[0]]):
         first -= 1
@@ -647,7 +694,8 @@ def WaitUntilPostedHandled(clock):
     """Waits until the clock has handled every message posted to it so far, even while a loop
     of the platform runs in it (a button held on a bar): ClockProbe's fence."""
     line = Probe(clock, "fence", check=False)[-1]
-    Checks.assertEqual(line.get("ok"), 1, "the clock did not handle a posted message within %d s" % HungSeconds)
+    if line.get("ok") != 1:
+        raise AssertionError("the clock did not handle a posted message within %d s" % HungSeconds)
 
 
 def WaitUntilInputHandled(clock):
@@ -665,9 +713,8 @@ def WatchAfterInput(clock):
     return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
 
 
-def RunTests(tests):
-    suite = unittest.TestSuite(
-        unittest.FunctionTestCase(test, tearDown=StopStartedClocks) for test in tests)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    StopStartedClocks()
-    sys.exit(0 if result.wasSuccessful() else 1)
+class ClockTestCase(unittest.TestCase):
+    """The test classes' base: every clock a test started and left running is stopped after it."""
+
+    def tearDown(self):
+        StopStartedClocks()

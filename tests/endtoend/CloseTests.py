@@ -7,10 +7,11 @@ A close is judged by its end: the process ends with exit code 0 before a deadlin
 hung program reaches; how long Wine takes to tear a process down depends on the machine."""
 
 import time
+import unittest
 
-from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, Checks, FindWindow,
-                          HungSeconds, PointOn, Press, Probe, ReadBars, RunTests, StartClock, WaitExit,
-                          WaitUntilInputHandled, WaitUntilPostedHandled, WatchUntil, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds,
+                          PointOn, Press, Probe, ReadBars, StartClock, WaitExit, WaitUntilInputHandled,
+                          WaitUntilPostedHandled, WatchUntil, Xdotool)
 
 ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
 WS_EX_CONTROLPARENT = 0x00010000
@@ -21,56 +22,56 @@ WS_THICKFRAME = 0x00040000
 RunningPasses = 5
 
 
-def AssertEndsWithZero(clock, started, how):
+def AssertEndsWithZero(self, clock, started, how):
     code = WaitExit(clock, HungSeconds)
     elapsed = time.monotonic() - started
-    Checks.assertEqual(code, 0, "%s: exit code %r after %.1f s" % (how, code, elapsed))
+    self.assertEqual(code, 0, "%s: exit code %r after %.1f s" % (how, code, elapsed))
     print("%s: ended after %.2f s" % (how, elapsed))
 
 
-def AssertRunningAndShowingTime(clock, after):
-    Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % after)
+def AssertRunningAndShowingTime(self, clock, after):
+    self.assertIsNone(clock.process.poll(), "the clock ended after %s" % after)
     window = FindWindow(clock)
-    Checks.assertEqual(window["visible"], 1, "the window is hidden after %s" % after)
+    self.assertEqual(window["visible"], 1, "the window is hidden after %s" % after)
     samples = WatchUntil(clock, passes=RunningPasses)
     for sample in AfterAPass(samples):
         AssertShowsOneOf(sample, AllowedTimes(sample), "after %s" % after)
     moving = [barId for barId in BarIds if len({sample["bars"][barId][3] for sample in samples}) > 1]
-    Checks.assertTrue(moving, "the thumbs stand still after %s" % after)
+    self.assertTrue(moving, "the thumbs stand still after %s" % after)
 
 
-def TestWindowFoundFromAnotherProcess():
+def TestWindowFoundFromAnotherProcess(self):
     clock = StartClock()
     window = FindWindow(clock)
-    Checks.assertEqual(window["caption"], "Quorvale")
-    Checks.assertEqual(window["class"], "#32770", "a dialog window")
-    Checks.assertEqual(window["pid"], clock.pid)
-    Checks.assertEqual(window["visible"], 1)
-    Checks.assertEqual(window["style"], ClockStyle, "style 0x%08x" % window["style"])
-    Checks.assertTrue(window["exstyle"] & WS_EX_CONTROLPARENT)
-    Checks.assertFalse(window["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME))
-    Checks.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
+    self.assertEqual(window["caption"], "Quorvale")
+    self.assertEqual(window["class"], "#32770", "a dialog window")
+    self.assertEqual(window["pid"], clock.pid)
+    self.assertEqual(window["visible"], 1)
+    self.assertEqual(window["style"], ClockStyle, "style 0x%08x" % window["style"])
+    self.assertTrue(window["exstyle"] & WS_EX_CONTROLPARENT)
+    self.assertFalse(window["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME))
+    self.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
 
 
-def TestSysCommandCloseEndsWithZero():
+def TestSysCommandCloseEndsWithZero(self):
     clock = StartClock()
     sent = Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE")[0]
     started = time.monotonic()
-    Checks.assertEqual(sent["ok"], 1)
+    self.assertEqual(sent["ok"], 1)
     # The close destroys the window before the message returns.
-    Checks.assertEqual(sent["window"], 0, "the window still exists once SC_CLOSE has been handled")
-    AssertEndsWithZero(clock, started, "WM_SYSCOMMAND SC_CLOSE")
+    self.assertEqual(sent["window"], 0, "the window still exists once SC_CLOSE has been handled")
+    AssertEndsWithZero(self, clock, started, "WM_SYSCOMMAND SC_CLOSE")
 
 
-def TestCloseFromAnotherProcessEndsWithZero():
+def TestCloseFromAnotherProcessEndsWithZero(self):
     for how in ("send", "post"):
         clock = StartClock()
-        Checks.assertEqual(Probe(clock, how, "WM_CLOSE")[0]["ok"], 1)
+        self.assertEqual(Probe(clock, how, "WM_CLOSE")[0]["ok"], 1)
         started = time.monotonic()
-        AssertEndsWithZero(clock, started, "%s WM_CLOSE" % how)
+        AssertEndsWithZero(self, clock, started, "%s WM_CLOSE" % how)
 
 
-def TestCloseFromAnotherProcessLeavesTheWindow():
+def TestCloseFromAnotherProcessLeavesTheWindow(self):
     # The process ends within milliseconds of such a close, too soon to look at the window
     # reliably; so the close comes while the left button is held on a bar, when the clock
     # handles messages inside the control's tracking loop and its main loop cannot end.
@@ -80,19 +81,19 @@ def TestCloseFromAnotherProcessLeavesTheWindow():
         Press(clock, bar, PointOn(bar, "arrow"))
         try:
             answer = Probe(clock, how, "WM_CLOSE")[0]
-            Checks.assertEqual(answer["ok"], 1)
+            self.assertEqual(answer["ok"], 1)
             if how == "send":
-                Checks.assertEqual((answer["window"], answer["visible"]), (1, 1),
-                                   "the window went on a WM_CLOSE from another process")
+                self.assertEqual((answer["window"], answer["visible"]), (1, 1),
+                                 "the window went on a WM_CLOSE from another process")
             # The WM_CLOSE has been handled, inside the bar's tracking loop, when this returns.
             WaitUntilPostedHandled(clock)
-            Checks.assertIsNone(clock.process.poll(), "the clock ended while the button was held")
+            self.assertIsNone(clock.process.poll(), "the clock ended while the button was held")
             window = FindWindow(clock)
-            Checks.assertEqual((window["visible"], window["capture"]), (1, bar["hwnd"]), "%s WM_CLOSE" % how)
+            self.assertEqual((window["visible"], window["capture"]), (1, bar["hwnd"]), "%s WM_CLOSE" % how)
         finally:
             Xdotool("mouseup", 1)
         started = time.monotonic()
-        AssertEndsWithZero(clock, started, "%s WM_CLOSE, then the button's release" % how)
+        AssertEndsWithZero(self, clock, started, "%s WM_CLOSE, then the button's release" % how)
 
 
 # Messages that must change nothing: WM_QUIT for the thread or the window, Escape and Enter
@@ -108,21 +109,27 @@ HarmlessMessages = [
 ]
 
 
-def TestQuitAndDialogKeysDoNotEndIt():
+def TestQuitAndDialogKeysDoNotEndIt(self):
     clock = StartClock()
-    Checks.assertEqual(FindWindow(clock)["active"], clock.window, "keys reach the dialog only while it is active")
+    self.assertEqual(FindWindow(clock)["active"], clock.window, "keys reach the dialog only while it is active")
     for message in HarmlessMessages:
         Probe(clock, *message)
         WaitUntilPostedHandled(clock)
-        Checks.assertIsNone(clock.process.poll(), "the clock ended after %s" % " ".join(message))
+        self.assertIsNone(clock.process.poll(), "the clock ended after %s" % " ".join(message))
     WaitUntilInputHandled(clock)
-    AssertRunningAndShowingTime(clock, "the harmless messages")
+    AssertRunningAndShowingTime(self, clock, "the harmless messages")
     Probe(clock, "send", "WM_SYSCOMMAND", "SC_CLOSE")
     started = time.monotonic()
-    AssertEndsWithZero(clock, started, "SC_CLOSE after the harmless messages")
+    AssertEndsWithZero(self, clock, started, "SC_CLOSE after the harmless messages")
+
+
+class CloseTests(ClockTestCase):
+    testWindowFoundFromAnotherProcess = TestWindowFoundFromAnotherProcess
+    testSysCommandCloseEndsWithZero = TestSysCommandCloseEndsWithZero
+    testCloseFromAnotherProcessEndsWithZero = TestCloseFromAnotherProcessEndsWithZero
+    testCloseFromAnotherProcessLeavesTheWindow = TestCloseFromAnotherProcessLeavesTheWindow
+    testQuitAndDialogKeysDoNotEndIt = TestQuitAndDialogKeysDoNotEndIt
 
 
 if __name__ == "__main__":
-    RunTests([TestWindowFoundFromAnotherProcess, TestSysCommandCloseEndsWithZero,
-              TestCloseFromAnotherProcessEndsWithZero, TestCloseFromAnotherProcessLeavesTheWindow,
-              TestQuitAndDialogKeysDoNotEndIt])
+    unittest.main(verbosity=2)

@@ -11,18 +11,18 @@ the time lit or darkened since it was read may rightly stand elsewhere, and prov
 about the action."""
 
 import time
+import unittest
 
-from ClockHarness import (AfterAPass, Along, AllowedTimes, AssertShowsOneOf, BarIds, BarsAsSample, Checks, Click,
-                          CursorAt, DarkPage, DecodeTime, DescribeSample, FindWindow, HoldButton, HungSeconds, LitIn,
-                          LitPage, Look, Middle, PointOn, PointerOverCaption, Press, Probe, ReadBars, RunProbe,
-                          RunTests, StartClock, ThumbCovers, ThumbOffset, TimeText, TimesBetween, TimesFromTo,
-                          TypeKeys, WaitExit, WaitFor, WaitForBar, WaitForCapture, WaitUntilInputHandled,
-                          WatchAfterInput, WatchedPasses, WatchedPositions, Xdotool)
+from ClockHarness import (AfterAPass, Along, AllowedTimes, AssertShowsOneOf, BarIds, BarsAsSample, Click,
+                          ClockTestCase, CursorAt, DarkPage, DecodeTime, DescribeSample, FindWindow, HoldButton,
+                          HungSeconds, LitIn, LitPage, Look, Maximum, Middle, Minimum, PointOn, PointerOverCaption,
+                          Press, Probe, ReadBars, RunProbe, StartClock, ThumbCovers, ThumbOffset, TimeText,
+                          TimesBetween, TimesFromTo, TopLevel, TypeKeys, WaitExit, WaitFor, WaitForBar, WaitForCapture,
+                          WaitUntilInputHandled, WatchAfterInput, WatchedPasses, WatchedPositions, Xdotool)
 
 Vertical = True
 Horizontal = False
 Either = None
-TopLevel = 5
 # Tries of a click whose bar the time changed before it could be judged.
 Attempts = 3
 
@@ -87,7 +87,7 @@ def RuleProblems(sample):
     """What in one sample breaks the clock's rules for its bars."""
     problems = []
     for barId, (minimum, maximum, page, position) in sample["bars"].items():
-        if (minimum, maximum) != (0, 10):
+        if (minimum, maximum) != (Minimum, Maximum):
             problems.append("bar %d has the range %d..%d" % (barId, minimum, maximum))
         if page not in (LitPage, DarkPage):
             problems.append("bar %d has the page %d" % (barId, page))
@@ -96,7 +96,7 @@ def RuleProblems(sample):
     return problems
 
 
-def AssertNoTrace(clock, before, context, judged=()):
+def AssertNoTrace(self, clock, before, context, judged=()):
     """After an action: the clock handles it and runs on; in a watch of passes enough every bar
     keeps the clock's rules, the time shown is one a correct clock may show, every bar dark in
     before that the time has not lit since stands where it stood, and every bar lit throughout
@@ -107,11 +107,11 @@ def AssertNoTrace(clock, before, context, judged=()):
     except AssertionError:
         if RunProbe(["--window", clock.window, "find"], check=False)[0] == 0:
             raise
-        Checks.fail("the clock's window went away after %s (exit code %r)" % (context, WaitExit(clock, HungSeconds)))
+        self.fail("the clock's window went away after %s (exit code %r)" % (context, WaitExit(clock, HungSeconds)))
     samples = WatchAfterInput(clock)
-    Checks.assertIsNone(clock.process.poll(), "the clock ended after " + context)
+    self.assertIsNone(clock.process.poll(), "the clock ended after " + context)
     for sample in samples:
-        Checks.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
+        self.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
     for sample in AfterAPass(samples):
         AssertShowsOneOf(sample, AllowedTimes(sample), "after " + context)
     litSince = LitIn(TimesBetween(before, samples[-1]))
@@ -120,19 +120,19 @@ def AssertNoTrace(clock, before, context, judged=()):
         pages = {sample["bars"][barId][2] for sample in samples}
         positions = {sample["bars"][barId][3] for sample in samples}
         if before["bars"][barId][2] == DarkPage and barId not in litSince:
-            Checks.assertEqual(positions, {before["bars"][barId][3]}, "dark bar %d moved after %s" % (barId, context))
+            self.assertEqual(positions, {before["bars"][barId][3]}, "dark bar %d moved after %s" % (barId, context))
             unchanged.add(barId)
         elif pages == {LitPage}:
-            Checks.assertGreaterEqual(len(positions), WatchedPositions,
-                                      "lit bar %d stands still after %s" % (barId, context))
+            self.assertGreaterEqual(len(positions), WatchedPositions,
+                                    "lit bar %d stands still after %s" % (barId, context))
             unchanged.add(barId if before["bars"][barId][2] == LitPage else 0)
-    Checks.assertTrue(any(pages == {LitPage} for pages in
-                          ({sample["bars"][barId][2] for sample in samples} for barId in BarIds)),
-                      "no thumb lit throughout to sweep after " + context)
+    self.assertTrue(any(pages == {LitPage} for pages in
+                        ({sample["bars"][barId][2] for sample in samples} for barId in BarIds)),
+                    "no thumb lit throughout to sweep after " + context)
     return int(set(judged) <= unchanged)
 
 
-def TestScreenCoordinatesAreXCoordinates():
+def TestScreenCoordinatesAreXCoordinates(self):
     clock = StartClock()
     bars = ReadBars(clock)
     for target in PointerCases:
@@ -143,19 +143,19 @@ def TestScreenCoordinatesAreXCoordinates():
                 (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
 
 
-def ClickOneBar(clock, page, vertical, parts):
+def ClickOneBar(self, clock, page, vertical, parts):
     for part in parts:
         context = "a click on the %s of a %s" % (part, Kind(page, vertical))
         for attempt in range(Attempts):
             bars, bar = WaitForBar(clock, page, vertical, context)
             Click(clock, bar, PointOn(bar, part), context)
-            if AssertNoTrace(clock, BarsAsSample(bars), context, judged=[bar["id"]]):
+            if AssertNoTrace(self, clock, BarsAsSample(bars), context, judged=[bar["id"]]):
                 break
         else:
-            Checks.fail("the time changed the clicked bar in every attempt of " + context)
+            self.fail("the time changed the clicked bar in every attempt of " + context)
 
 
-def ClickEveryBar(clock, parts):
+def ClickEveryBar(self, clock, parts):
     bars = ReadBars(clock)
     chain = []
     for barId in BarIds:
@@ -165,20 +165,20 @@ def ClickEveryBar(clock, parts):
     Xdotool(*chain)
     # The clicks may still be queued on a busy machine; AssertNoTrace's own click comes after
     # them and, once handled, leaves no window holding the capture.
-    AssertNoTrace(clock, BarsAsSample(bars), "%d clicks on the %s of all 42 bars" % (
+    AssertNoTrace(self, clock, BarsAsSample(bars), "%d clicks on the %s of all 42 bars" % (
         len(parts) * len(BarIds), ", ".join(parts)))
 
 
-def TestClicks():
+def TestClicks(self):
     clock = StartClock()
     for bars, parts in ClickCases:
         if bars == EveryBar:
-            ClickEveryBar(clock, parts)
+            ClickEveryBar(self, clock, parts)
         else:
-            ClickOneBar(clock, bars[0], bars[1], parts)
+            ClickOneBar(self, clock, bars[0], bars[1], parts)
 
 
-def GrabThumb(clock, page, vertical, context):
+def GrabThumb(self, clock, page, vertical, context):
     """Presses the left button on the thumb of a bar of the kind; returns the bars read before,
     the bar read while the button is held, and the offset along it that was pressed. A lit
     thumb moves on every pass, so a press may land beside it: while the button is held no pass
@@ -192,17 +192,17 @@ def GrabThumb(clock, page, vertical, context):
         if pressed["page"] == page and ThumbCovers(pressed, pressed["pos"], offset):
             return bars, pressed, offset
         Xdotool("mouseup", 1)
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
-    Checks.fail("no press caught the thumb for " + context)
+        self.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
+    self.fail("no press caught the thumb for " + context)
 
 
-def TestDrags():
+def TestDrags(self):
     clock = StartClock()
     window = FindWindow(clock)
     for page, vertical, drop in DragCases:
         context = "the thumb of a %s dragged along its track and dropped on the %s" % (
             Kind(page, vertical), {"track": "track", "edge": "window's bottom edge"}[drop])
-        bars, bar, offset = GrabThumb(clock, page, vertical, context)
+        bars, bar, offset = GrabThumb(self, clock, page, vertical, context)
         try:
             start, far = Along(bar, offset), PointOn(bar, "track")
             # In steps, as a hand would move it, to the far end of the track.
@@ -216,19 +216,19 @@ def TestDrags():
                 Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4)
         finally:
             Xdotool("mouseup", 1)
-        Checks.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
+        self.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
             bar["id"], context))
-        Checks.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
+        self.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
         after = ReadBars(clock)
         dropped = after[bar["id"]]
-        Checks.assertEqual(dropped["trackpos"], dropped["pos"], "the thumb of bar %d after %s" % (bar["id"], context))
+        self.assertEqual(dropped["trackpos"], dropped["pos"], "the thumb of bar %d after %s" % (bar["id"], context))
         if page == DarkPage == dropped["page"] and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
                                                                                         BarsAsSample(after))):
-            Checks.assertEqual(dropped["pos"], bar["pos"], "the thumb of bar %d did not go back after %s" %
-                               (bar["id"], context))
+            self.assertEqual(dropped["pos"], bar["pos"], "the thumb of bar %d did not go back after %s" %
+                             (bar["id"], context))
         elif dropped["page"] == LitPage:
-            Checks.assertIn(dropped["pos"], range(TopLevel + 1), "the thumb of bar %d after %s" % (bar["id"], context))
-        AssertNoTrace(clock, BarsAsSample(bars), context)
+            self.assertIn(dropped["pos"], range(TopLevel + 1), "the thumb of bar %d after %s" % (bar["id"], context))
+        AssertNoTrace(self, clock, BarsAsSample(bars), context)
 
 
 def SweptAfterRelease(barId):
@@ -243,13 +243,13 @@ def SweptAfterRelease(barId):
     return Enough
 
 
-def CaughtUp(held, after, context):
+def CaughtUp(self, held, after, context):
     """The samples a pass after the first one after the release: the first pass after it still
     shows the time taken before the press; every later one shows a time sampled after the
     release, that is after the last sample of the hold."""
-    Checks.assertTrue(after, "the thumbs did not move again after " + context)
+    self.assertTrue(after, "the thumbs did not move again after " + context)
     moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
-    Checks.assertTrue(moved, "no pass after the first one after " + context)
+    self.assertTrue(moved, "no pass after the first one after " + context)
     caughtUp = after[moved[0]:]
     for sample in caughtUp:
         AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
@@ -257,7 +257,7 @@ def CaughtUp(held, after, context):
     return caughtUp
 
 
-def TestHolds():
+def TestHolds(self):
     clock = StartClock()
     for target, part in HoldCases:
         if isinstance(target, int):
@@ -268,27 +268,27 @@ def TestHolds():
         before, held, after = HoldButton(clock, bar, PointOn(bar, part), SweptAfterRelease(bar["id"]))
         # The observer's time went on past a new second meanwhile; the clock's stayed at the
         # time of the press.
-        Checks.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]), context)
-        Checks.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
-        Checks.assertTrue(before, "no sample before " + context)
+        self.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]), context)
+        self.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
+        self.assertTrue(before, "no sample before " + context)
         AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while " + context)
-        caughtUp = CaughtUp(held, after, context)
+        caughtUp = CaughtUp(self, held, after, context)
         if {sample["bars"][bar["id"]][2] for sample in caughtUp} == {LitPage}:
             positions = {sample["bars"][bar["id"]][3] for sample in caughtUp}
-            Checks.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
+            self.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
                 bar["id"], context, sorted(positions)))
-            Checks.assertGreaterEqual(len(positions), WatchedPositions, "bar %d stands still after %s" % (
+            self.assertGreaterEqual(len(positions), WatchedPositions, "bar %d stands still after %s" % (
                 bar["id"], context))
         print("%s for %d ms; the time shown caught up %d ms after the thumbs moved again" % (
             context, held[-1]["after"] - held[0]["before"], caughtUp[0]["before"] - after[0]["before"]))
 
 
-def TestKeys():
+def TestKeys(self):
     clock = StartClock()
     for keys, follows in KeyCases:
         window = PointerOverCaption(clock)
-        Checks.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
-                           "the clock window is not the active window")
+        self.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
+                         "the clock window is not the active window")
         # The keys go to the window that has the focus: a bar, or the dialog itself (which one
         # the platform's dialog processing picks first differs from run to run under Wine).
         bars = ReadBars(clock)
@@ -299,25 +299,33 @@ def TestKeys():
         if follows == EndsWithZero:
             started = time.monotonic()
             code = WaitExit(clock, HungSeconds)
-            Checks.assertEqual(code, 0, "%s did not end the clock with exit code 0" % context)
+            self.assertEqual(code, 0, "%s did not end the clock with exit code 0" % context)
             print("%s: ended after %.2f s" % (context, time.monotonic() - started))
         else:
-            AssertNoTrace(clock, BarsAsSample(bars), context)
-            Checks.assertEqual(FindWindow(clock)["visible"], 1, "the window went away after " + context)
+            AssertNoTrace(self, clock, BarsAsSample(bars), context)
+            self.assertEqual(FindWindow(clock)["visible"], 1, "the window went away after " + context)
 
 
-def TestCloseButtonClickEndsWithZero():
+def TestCloseButtonClickEndsWithZero(self):
     clock = StartClock()
     button = Probe(clock, "closebutton")[0]
-    Checks.assertEqual(button["code"], 20, "HTCLOSE")
+    self.assertEqual(button["code"], 20, "HTCLOSE")
     Xdotool("mousemove", button["x"], button["y"])
     Xdotool("click", 1)
     started = time.monotonic()
-    Checks.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
-                       "exit code 0")
+    self.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
+                     "exit code 0")
     print("a click on the close button: ended after %.2f s" % (time.monotonic() - started))
 
 
+class InputTests(ClockTestCase):
+    testScreenCoordinatesAreXCoordinates = TestScreenCoordinatesAreXCoordinates
+    testClicks = TestClicks
+    testDrags = TestDrags
+    testHolds = TestHolds
+    testKeys = TestKeys
+    testCloseButtonClickEndsWithZero = TestCloseButtonClickEndsWithZero
+
+
 if __name__ == "__main__":
-    RunTests([TestScreenCoordinatesAreXCoordinates, TestClicks, TestDrags, TestHolds, TestKeys,
-              TestCloseButtonClickEndsWithZero])
+    unittest.main(verbosity=2)

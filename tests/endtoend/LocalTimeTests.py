@@ -11,11 +11,12 @@ The observer runs in UTC, and the expected times are UTC plus the offset, worked
 
 import os
 import time
+import unittest
 
 # The observer's times are UTC; each clock gets its zone through StartClock's environment.
 os.environ["TZ"] = "UTC"
 
-from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, HungSeconds, RunTests, SecondOfDay,
+from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, HungSeconds, SecondOfDay,
                           StartClock, StopClock, TimeText, TornAcross, Watch)
 
 DayMilliseconds = 86400 * 1000
@@ -39,6 +40,7 @@ def Shifted(sample, offsetSeconds):
     moved = dict(sample)
     moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
     moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
+    moved["from"] = (sample["from"] + offsetSeconds * 1000) % DayMilliseconds
     if sample["earliest"] >= 0:
         moved["earliest"] = (sample["earliest"] + offsetSeconds * 1000) % DayMilliseconds
     return moved
@@ -46,9 +48,11 @@ def Shifted(sample, offsetSeconds):
 
 class ZoneWatch:
     """What one clock in a zone has been seen to show: its samples checked against UTC plus
-    the offset as they come, the seconds shown in order of appearance, and the torn reads."""
+    the offset as they come (by the test case test), the seconds shown in order of appearance,
+    and the torn reads."""
 
-    def __init__(self, clock, offsetSeconds, zone):
+    def __init__(self, test, clock, offsetSeconds, zone):
+        self.test = test
         self.clock = clock
         self.offset = offsetSeconds
         self.zone = zone
@@ -60,17 +64,17 @@ class ZoneWatch:
         started = UtcMillisecondOfDay()
         samples = Watch(self.clock, 0, seconds)
         ended = UtcMillisecondOfDay()
-        Checks.assertTrue(samples, "the clock in %s answered no read" % self.zone)
+        self.test.assertTrue(samples, "the clock in %s answered no read" % self.zone)
         # The observer's clock is UTC: its first read lies between the two readings taken here.
         first = samples[0]["before"]
         late = (first - started + DayMilliseconds // 2) % DayMilliseconds - DayMilliseconds // 2
-        Checks.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
-                          "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
-                                                                           TimeText(ended)))
+        self.test.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
+                             "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
+                                                                             TimeText(ended)))
         if self.firstRead is None:
             self.firstRead = Shifted(samples[0], self.offset)["before"]
         for sample in samples:
-            Checks.assertEqual(sample["ok"], 1, DescribeSample(sample))
+            self.test.assertEqual(sample["ok"], 1, DescribeSample(sample))
             local = Shifted(sample, self.offset)
             allowed = AllowedTimes(local)
             text = DecodeTime(sample)
@@ -80,32 +84,19 @@ class ZoneWatch:
             elif TornAcross(sample, allowed):
                 self.torn += 1
             else:
-                Checks.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %
-                            (self.zone, self.offset, text, allowed, DescribeSample(local)))
+                self.test.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %
+                               (self.zone, self.offset, text, allowed, DescribeSample(local)))
 
     def CheckSecondsInOrder(self):
         steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for earlier, later in zip(self.shown,
                                                                                                self.shown[1:])]
-        Checks.assertEqual(steps, [1] * len(steps), "in %s the clock showed %s" % (self.zone, self.shown))
+        self.test.assertEqual(steps, [1] * len(steps), "in %s the clock showed %s" % (self.zone, self.shown))
         # A torn read comes only with a new second, and then once at most.
-        Checks.assertLessEqual(self.torn, len(self.shown), "in %s: %d torn reads" % (self.zone, self.torn))
+        self.test.assertLessEqual(self.torn, len(self.shown), "in %s: %d torn reads" % (self.zone, self.torn))
 
 
 # Zones ahead of UTC and behind it, by whole hours, by hours and minutes, and to the second.
 Zones = [5 * 3600, 10 * 3600 + 12 * 60, -(7 * 3600 + 30 * 60), 3 * 3600 + 25 * 60 + 47, -(11 * 3600 + 59 * 60 + 13)]
-
-
-def TestShowsTheTimeOfItsZone():
-    for offset in Zones:
-        zone = ZoneAhead(offset)
-        watch = ZoneWatch(StartClock(environment={"TZ": zone}), offset, zone)
-        # Until the clock has been seen to move on to the next second.
-        deadline = time.monotonic() + HungSeconds
-        while len(watch.shown) < 2 and time.monotonic() < deadline:
-            watch.Take(1.5)
-        Checks.assertGreaterEqual(len(watch.shown), 2, "in %s the clock showed only %s" % (zone, watch.shown))
-        watch.CheckSecondsInOrder()
-        StopClock(watch.clock)
 
 
 # The last second before a carry of the hours, and the first one after it.
@@ -117,14 +108,14 @@ def SeenAfter(shown, text, count):
     return text in shown and len(shown) - shown.index(text) > count
 
 
-def WatchAcrossCarry(last, first):
+def WatchAcrossCarry(test, last, first):
     """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until
     the carry's first second has been shown and two more after it."""
     for _ in range(3):
         now = int(time.time())
         offset = (SecondOfDay(last) + 1 - LeadSeconds - now) % 86400
         zone = ZoneAhead(offset)
-        watch = ZoneWatch(StartClock(environment={"TZ": zone}), offset, zone)
+        watch = ZoneWatch(test, StartClock(environment={"TZ": zone}), offset, zone)
         carryMonotonic = time.monotonic() + (now + LeadSeconds - time.time())
         if carryMonotonic - time.monotonic() < 2:
             # The clock took so long to start that the carry would come before the watch.
@@ -141,18 +132,31 @@ def WatchAcrossCarry(last, first):
         while not SeenAfter(watch.shown, first, 2) and time.monotonic() < deadline:
             watch.Take(1.0)
         return watch
-    Checks.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
+    test.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
 
 
-def TestEverySecondAcrossTheCarryOfTheHours():
-    for last, first in Carries:
-        watch = WatchAcrossCarry(last, first)
-        Checks.assertIn(last, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
-        Checks.assertIn(first, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
-        Checks.assertLess(watch.shown.index(last), watch.shown.index(first))
-        watch.CheckSecondsInOrder()
-        StopClock(watch.clock)
+class LocalTimeTests(ClockTestCase):
+    def testShowsTheTimeOfItsZone(self):
+        for offset in Zones:
+            zone = ZoneAhead(offset)
+            watch = ZoneWatch(self, StartClock(environment={"TZ": zone}), offset, zone)
+            # Until the clock has been seen to move on to the next second.
+            deadline = time.monotonic() + HungSeconds
+            while len(watch.shown) < 2 and time.monotonic() < deadline:
+                watch.Take(1.5)
+            self.assertGreaterEqual(len(watch.shown), 2, "in %s the clock showed only %s" % (zone, watch.shown))
+            watch.CheckSecondsInOrder()
+            StopClock(watch.clock)
+
+    def testEverySecondAcrossTheCarryOfTheHours(self):
+        for last, first in Carries:
+            watch = WatchAcrossCarry(self, last, first)
+            self.assertIn(last, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
+            self.assertIn(first, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
+            self.assertLess(watch.shown.index(last), watch.shown.index(first))
+            watch.CheckSecondsInOrder()
+            StopClock(watch.clock)
 
 
 if __name__ == "__main__":
-    RunTests([TestShowsTheTimeOfItsZone, TestEverySecondAcrossTheCarryOfTheHours])
+    unittest.main(verbosity=2)

@@ -13,9 +13,10 @@ units come from DialogUnits (QUORVALE_DIALOG_UNITS), which measures the font its
 
 import os
 import subprocess
+import unittest
 
-from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, Checks, FindWindow, HungSeconds, ParseLine, ReadBars,
-                          RunTests, StartClock, StopClock, Watch, WineEnvironment)
+from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds, ParseLine,
+                          ReadBars, StartClock, StopClock, Watch, WineEnvironment)
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
 DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
@@ -50,43 +51,43 @@ def Place(window):
                                          "clientbottom"))
 
 
-def AssertShownNormally(clock, window, how):
-    Checks.assertEqual((window["visible"], window["enabled"]), (1, 1), how)
-    Checks.assertEqual(window["style"], ClockStyle, "%s: style 0x%08x, not minimised or maximised" %
+def AssertShownNormally(self, clock, window, how):
+    self.assertEqual((window["visible"], window["enabled"]), (1, 1), how)
+    self.assertEqual(window["style"], ClockStyle, "%s: style 0x%08x, not minimised or maximised" %
                        (how, window["style"]))
-    Checks.assertEqual(window["active"], clock.window, "%s: the only window of the desktop is active" % how)
+    self.assertEqual(window["active"], clock.window, "%s: the only window of the desktop is active" % how)
 
 
-def AssertShowsTheTime(clock, how):
+def AssertShowsTheTime(self, clock, how):
     samples = Watch(clock, 0, 0.4)
-    Checks.assertTrue(samples, how)
+    self.assertTrue(samples, how)
     for sample in samples:
         AssertShowsOneOf(sample, AllowedTimes(sample), how)
 
 
-def TestWhatAnotherProgramSees():
+def TestWhatAnotherProgramSees(self):
     clock = StartThrough("none")
     window = FindWindow(clock)
-    Checks.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
-    AssertShownNormally(clock, window, "started plainly")
-    Checks.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
+    self.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
+    AssertShownNormally(self, clock, window, "started plainly")
+    self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
     # The client area lies at 99, 90 dialog units from the screen's corner and measures 762 x 208,
     # in the units of the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
     pixels = DialogPixels("MS Sans Serif", 8, 99, 90, 762, 208)
-    Checks.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
-                       "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
-    Checks.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
+    self.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
+                     "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+    self.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
                        (pixels["width"], pixels["height"]),
-                       "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+                     "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
     bars = ReadBars(clock)
-    Checks.assertEqual(sorted(bars), BarIds)
+    self.assertEqual(sorted(bars), BarIds)
     for barId, bar in bars.items():
         style = VerticalBarStyle if barId % 10 in VerticalSegments else HorizontalBarStyle
-        Checks.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, style), "bar %d" % barId)
+        self.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, style), "bar %d" % barId)
         inside = (window["clientleft"] <= bar["left"] < bar["right"] <= window["clientright"] and
                   window["clienttop"] <= bar["top"] < bar["bottom"] <= window["clientbottom"])
-        Checks.assertTrue(inside, "bar %d lies outside the client area" % barId)
-    Checks.assertEqual(StopClock(clock), 0)
+        self.assertTrue(inside, "bar %d lies outside the client area" % barId)
+    self.assertEqual(StopClock(clock), 0)
 
 
 # The start-up show commands a shell or a shortcut may hand over, and command lines, none of
@@ -108,19 +109,24 @@ StartCases = [
 ]
 
 
-def TestStartupShowCommandAndArgumentsChangeNothing():
+def TestStartupShowCommandAndArgumentsChangeNothing(self):
     plain = StartThrough("none")
     reference = Place(FindWindow(plain))
-    Checks.assertEqual(StopClock(plain), 0)
+    self.assertEqual(StopClock(plain), 0)
     for showCommand, arguments in StartCases:
         how = "started with %s %s" % (showCommand, " ".join(arguments))
         clock = StartThrough(showCommand, arguments)
         window = FindWindow(clock)
-        AssertShownNormally(clock, window, how)
-        Checks.assertEqual(Place(window), reference, "%s: the window is not where a plain start puts it" % how)
-        AssertShowsTheTime(clock, how)
-        Checks.assertEqual(StopClock(clock), 0, "%s: exit code" % how)
+        AssertShownNormally(self, clock, window, how)
+        self.assertEqual(Place(window), reference, "%s: the window is not where a plain start puts it" % how)
+        AssertShowsTheTime(self, clock, how)
+        self.assertEqual(StopClock(clock), 0, "%s: exit code" % how)
+
+
+class OutsideViewTests(ClockTestCase):
+    testWhatAnotherProgramSees = TestWhatAnotherProgramSees
+    testStartupShowCommandAndArgumentsChangeNothing = TestStartupShowCommandAndArgumentsChangeNothing
 
 
 if __name__ == "__main__":
-    RunTests([TestWhatAnotherProgramSees, TestStartupShowCommandAndArgumentsChangeNothing])
+    unittest.main(verbosity=2)

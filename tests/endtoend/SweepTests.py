@@ -1,6 +1,7 @@
-"""The thumbs of the running clock, sampled between its passes: every bar keeps the range
-0..10; a lit thumb (page 5) sweeps 0..5 and back by one step per pass, all lit thumbs in step;
-a dark thumb (page 1) stands where its segment was last lit.
+"""The thumbs of the running clock, sampled between its passes: every bar keeps the range of a
+segment; a lit thumb (the lit page) sweeps from 0 to the top level and back by one step per
+pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit
+(the numbers: tests/support/ExpectedBars.h and ExpectedSweep.h).
 
 The clock answers another process's reads only inside its message pump, between two passes,
 and the probe sends the 42 reads of a sample together, so one sample shows one moment between
@@ -20,9 +21,10 @@ moves its thumbs two steps a pass never shows), and passes enough to see segment
 light up again."""
 
 import collections
+import unittest
 
-from ClockHarness import (AssertReached, BarIds, Checks, DarkPage, DescribeSample, HungSeconds, LitPage, RunTests,
-                          StartClock, Sweep, WatchToward)
+from ClockHarness import (AssertReached, BarIds, ClockTestCase, DarkPage, DescribeSample, HungSeconds, LitPage,
+                          Maximum, Minimum, StartClock, Sweep, TopLevel, WatchToward)
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
@@ -60,84 +62,84 @@ def WatchedSamples():
     return Watched
 
 
-def TestRangesPagesAndPositions():
-    samples, watched = WatchedSamples()
-    for sample in samples:
-        Checks.assertEqual(sample["ok"], 1)
-        for barId, (minimum, maximum, page, position) in sample["bars"].items():
-            where = "bar %d in %s" % (barId, DescribeSample(sample))
-            Checks.assertEqual((minimum, maximum), (0, 10), where)
-            Checks.assertIn(page, (LitPage, DarkPage), where)
-            Checks.assertIn(position, range(0, 6), where)
-    AssertReached(watched, Goals)
-
-
 def Seeded(sample):
     """Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown)."""
     return {barId: ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
             for barId, value in sample["bars"].items()}
 
 
-def TestThumbsSweepOneStepPerPass():
-    samples, watched = WatchedSamples()
-    # The sweep as the whole samples show it, from the sample numbered whole.
-    whole, state = 0, Seeded(samples[0])
-    passCounts = []
-    seenWhileLit = {barId: set() for barId in BarIds}
-    for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
-        for barId in BarIds:
-            if later["bars"][barId][2] == LitPage:
-                seenWhileLit[barId].add(later["bars"][barId][3])
-            elif earlier["bars"][barId][2] == DarkPage:
-                Checks.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
-                                   "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
-        passes = later["passes"]
-        passCounts.append(passes)
-        if passes < 0:
-            continue
-        if later["since"] != whole:
-            # Torn samples in a row: the observer took the sweep afresh from the last of them.
-            whole, state = later["since"], Seeded(samples[later["since"]])
-        after = later["bars"]
-        # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
-        # have gone dark or lit again at any pass since.
-        most = passes if whole == index - 1 else Cycle - 1
-        pair = "between\n%s\n%s" % (DescribeSample(samples[whole]), DescribeSample(later))
-        for barId in BarIds:
-            look, phases = state[barId]
-            position = after[barId][3]
-            if after[barId][2] == LitPage:
-                if look == "lit":
-                    moved = Advance(phases, passes, position)
-                    Checks.assertTrue(moved, "bar %d is not %d passes on along its sweep " % (barId, passes) + pair)
-                    state[barId] = ("lit", moved)
-                elif phases is not None:
-                    # Lit again: the sweep goes on from where it stopped, at least one pass on.
-                    resumed = AdvanceWithin(phases, 1, max(most, 1), position)
-                    Checks.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
-                    state[barId] = ("lit", PhasesOf(position))
-                else:
-                    state[barId] = ("lit", PhasesOf(position))
-            elif look == "lit":
-                # Gone dark: the narrow thumb stays where the last lit pass put it.
-                stopped = AdvanceWithin(phases, 0, most, position)
-                Checks.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
-                state[barId] = ("dark", stopped)
-        whole = index
-    # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
-    # seen them; a clock that moves its thumbs two steps a pass would show 2 between them, and
-    # one that moves them unevenly, torn samples only.
-    counts = sorted(collections.Counter(passCounts).items())
-    Checks.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
-                              "(-1: torn): %s" % counts)
-    print("pairs of samples by the passes between them (-1: torn): %s" % counts)
-    # A thumb lit all along covers the whole sweep, both ends included.
-    litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
-    Checks.assertTrue(litThroughout)
-    for barId in litThroughout:
-        Checks.assertEqual(seenWhileLit[barId], set(range(6)), "positions of bar %d" % barId)
-    AssertReached(watched, Goals)
+class SweepTests(ClockTestCase):
+    def testRangesPagesAndPositions(self):
+        samples, watched = WatchedSamples()
+        for sample in samples:
+            self.assertEqual(sample["ok"], 1)
+            for barId, (minimum, maximum, page, position) in sample["bars"].items():
+                where = "bar %d in %s" % (barId, DescribeSample(sample))
+                self.assertEqual((minimum, maximum), (Minimum, Maximum), "not the range of a segment: " + where)
+                self.assertIn(page, (LitPage, DarkPage), "neither the lit nor the dark page: " + where)
+                self.assertIn(position, range(0, TopLevel + 1), "outside the sweep: " + where)
+        AssertReached(watched, Goals)
+
+    def testThumbsSweepOneStepPerPass(self):
+        samples, watched = WatchedSamples()
+        # The sweep as the whole samples show it, from the sample numbered whole.
+        whole, state = 0, Seeded(samples[0])
+        passCounts = []
+        seenWhileLit = {barId: set() for barId in BarIds}
+        for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
+            for barId in BarIds:
+                if later["bars"][barId][2] == LitPage:
+                    seenWhileLit[barId].add(later["bars"][barId][3])
+                elif earlier["bars"][barId][2] == DarkPage:
+                    self.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
+                                     "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
+            passes = later["passes"]
+            passCounts.append(passes)
+            if passes < 0:
+                continue
+            if later["since"] != whole:
+                # Torn samples in a row: the observer took the sweep afresh from the last of them.
+                whole, state = later["since"], Seeded(samples[later["since"]])
+            after = later["bars"]
+            # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
+            # have gone dark or lit again at any pass since.
+            most = passes if whole == index - 1 else Cycle - 1
+            pair = "between\n%s\n%s" % (DescribeSample(samples[whole]), DescribeSample(later))
+            for barId in BarIds:
+                look, phases = state[barId]
+                position = after[barId][3]
+                if after[barId][2] == LitPage:
+                    if look == "lit":
+                        moved = Advance(phases, passes, position)
+                        self.assertTrue(moved, "bar %d is not %d passes on along its sweep " % (barId, passes) + pair)
+                        state[barId] = ("lit", moved)
+                    elif phases is not None:
+                        # Lit again: the sweep goes on from where it stopped, at least one pass on.
+                        resumed = AdvanceWithin(phases, 1, max(most, 1), position)
+                        self.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
+                        state[barId] = ("lit", PhasesOf(position))
+                    else:
+                        state[barId] = ("lit", PhasesOf(position))
+                elif look == "lit":
+                    # Gone dark: the narrow thumb stays where the last lit pass put it.
+                    stopped = AdvanceWithin(phases, 0, most, position)
+                    self.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
+                    state[barId] = ("dark", stopped)
+            whole = index
+        # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
+        # seen them; a clock that moves its thumbs two steps a pass would show 2 between them, and
+        # one that moves them unevenly, torn samples only.
+        counts = sorted(collections.Counter(passCounts).items())
+        self.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
+                                "(-1: torn): %s" % counts)
+        print("pairs of samples by the passes between them (-1: torn): %s" % counts)
+        # A thumb lit all along covers the whole sweep, both ends included.
+        litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
+        self.assertTrue(litThroughout)
+        for barId in litThroughout:
+            self.assertEqual(seenWhileLit[barId], set(range(TopLevel + 1)), "positions of bar %d" % barId)
+        AssertReached(watched, Goals)
 
 
 if __name__ == "__main__":
-    RunTests([TestRangesPagesAndPositions, TestThumbsSweepOneStepPerPass])
+    unittest.main(verbosity=2)

@@ -1,54 +1,57 @@
-"""The running clock shows the local time: the six digits read from the 42 bars' pages
-(5 lit, 1 dark) match the observer's own local time, second by second.
+"""The running clock shows the local time: the six digits that the observer reads from the 42
+bars' pages (lit or dark) match its own local time, second by second.
 
 The watch lasts until the time shown has changed four times, however slow the machine. A
 sample whose reads the first pass of a new second cut in two shows no single time; such a torn
 sample (its pages may even spell a third time) can only lie where the time shown changes,
 between a sample of the second before and one of the second after, one at most per change."""
 
-from ClockHarness import (AllowedTimes, Checks, DecodeTime, DescribeSample, RunTests, SecondOfDay, StartClock,
+import unittest
+
+from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, SecondOfDay, StartClock,
                           TornAcross, TornBetween, WatchUntil)
 
 NewSeconds = 4
 
 
-def TestShowsLocalTime():
-    clock = StartClock()
-    samples = WatchUntil(clock, newSeconds=NewSeconds)
-    # (sample index, time shown) of every sample that shows one time; indices of the torn ones.
-    shown = []
-    torn = []
-    for index, sample in enumerate(samples):
-        Checks.assertEqual(sample["ok"], 1, DescribeSample(sample))
-        allowed = AllowedTimes(sample)
-        text = DecodeTime(sample)
-        if text in allowed:
-            shown.append((index, text))
-        elif TornAcross(sample, allowed):
-            # Mixed pages may even spell a third time; the watch counted that as a change.
-            torn.append(index)
-        else:
-            Checks.fail("shows %s where the local time is one of %s:\n%s" % (text, allowed, DescribeSample(sample)))
-    for index in torn:
-        earlier = [text for at, text in shown if at < index]
-        later = [text for at, text in shown if at > index]
-        context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
-        Checks.assertTrue(earlier and later and earlier[-1] != later[0],
-                          "a torn sample away from a change:\n" + context)
-        Checks.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
-                          "a torn sample mixes other times than those around it:\n" + context)
-        Checks.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
-    # Every second of the watch shows up, in order, none skipped; only where the observer looked
-    # away for longer than a second may one pass unseen.
-    changes = [(earlier, later) for earlier, later in zip(shown, shown[1:]) if earlier[1] != later[1]]
-    Checks.assertGreaterEqual(len(changes), NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
-    for (first, text), (second, nextText) in changes:
-        step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
-        away = samples[second]["before"] - samples[first]["after"]
-        Checks.assertTrue(step == 1 or (1 < step < 10 and away > (step - 1) * 1000),
-                          "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
+class TimeTests(ClockTestCase):
+    def testShowsLocalTime(self):
+        clock = StartClock()
+        samples = WatchUntil(clock, newSeconds=NewSeconds)
+        # (sample index, time shown) of every sample that shows one time; indices of the torn ones.
+        shown = []
+        torn = []
+        for index, sample in enumerate(samples):
+            self.assertEqual(sample["ok"], 1, DescribeSample(sample))
+            allowed = AllowedTimes(sample)
+            text = DecodeTime(sample)
+            if text in allowed:
+                shown.append((index, text))
+            elif TornAcross(sample, allowed):
+                # Mixed pages may even spell a third time; the watch counted that as a change.
+                torn.append(index)
+            else:
+                self.fail("shows %s where the local time is one of %s:\n%s" % (text, allowed, DescribeSample(sample)))
+        for index in torn:
+            earlier = [text for at, text in shown if at < index]
+            later = [text for at, text in shown if at > index]
+            context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
+            self.assertTrue(earlier and later and earlier[-1] != later[0],
+                            "a torn sample away from a change:\n" + context)
+            self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
+                            "a torn sample mixes other times than those around it:\n" + context)
+            self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
+        # Every second of the watch shows up, in order, none skipped; only where the observer looked
+        # away for longer than a second may one pass unseen.
+        changes = [(earlier, later) for earlier, later in zip(shown, shown[1:]) if earlier[1] != later[1]]
+        self.assertGreaterEqual(len(changes), NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
+        for (first, text), (second, nextText) in changes:
+            step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
+            away = samples[second]["before"] - samples[first]["after"]
+            self.assertTrue(step == 1 or (1 < step < 10 and away > (step - 1) * 1000),
+                            "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
                                                                DescribeSample(samples[second])))
 
 
 if __name__ == "__main__":
-    RunTests([TestShowsLocalTime])
+    unittest.main(verbosity=2)

@@ -11,6 +11,7 @@
 #include "model/StartLevels.h"
 #include "model/TimeSampling.h"
 #include "tests/loop/RecordingWindowLayer.h"
+#include "tests/support/ExpectedBars.h"
 #include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
@@ -68,12 +69,12 @@ std::vector<Call> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter
     std::vector<Call> calls;
     for (int32_t digit = 1; digit <= 6; digit++)
         for (int32_t segment = 1; segment <= 7; segment++) {
-            int32_t barId = 1000 + 10 * digit + segment;
+            int32_t barId = ExpectedBarId(digit, segment);
             if (lit[digit - 1][segment - 1]) {
-                calls.push_back(PageCall(barId, 5));
+                calls.push_back(PageCall(barId, ExpectedLitPage));
                 calls.push_back(PosCall(barId, levelAfter[digit - 1][segment - 1]));
             } else {
-                calls.push_back(PageCall(barId, 1));
+                calls.push_back(PageCall(barId, ExpectedDarkPage));
             }
         }
     calls.push_back(ClockReadCall(reading));
@@ -105,7 +106,7 @@ std::set<int32_t> LitBarsOf(const std::vector<Call>& pass)
 {
     std::set<int32_t> bars;
     for (const Call& call : pass)
-        if (call.Kind == SetBarPageCall && ValueOf(call) == 5)
+        if (call.Kind == SetBarPageCall && ValueOf(call) == ExpectedLitPage)
             bars.insert(BarOf(call));
     return bars;
 }
@@ -116,7 +117,7 @@ std::set<int32_t> LitBarsOfText(const char* text)
     for (int32_t digit = 1; digit <= 6; digit++)
         for (int32_t segment = 1; segment <= 7; segment++)
             if (ExpectedSegment(text[digit - 1] - '0', segment))
-                bars.insert(1000 + 10 * digit + segment);
+                bars.insert(ExpectedBarId(digit, segment));
     return bars;
 }
 
@@ -157,9 +158,9 @@ TEST_F(MainLoop, OnlyExactlyOneIsLit)
     SegmentPattern[1][3] = 1;
     SweepLevel[1][1] = SweepLevel[1][2] = SweepLevel[1][3] = 2;
     MainLoopPass();
-    EXPECT_EQ(PageCall(1011, 1), RecordedCalls[0]);
-    EXPECT_EQ(PageCall(1012, 1), RecordedCalls[1]);
-    EXPECT_EQ(PageCall(1013, 5), RecordedCalls[2]);
+    EXPECT_EQ(PageCall(1011, ExpectedDarkPage), RecordedCalls[0]);
+    EXPECT_EQ(PageCall(1012, ExpectedDarkPage), RecordedCalls[1]);
+    EXPECT_EQ(PageCall(1013, ExpectedLitPage), RecordedCalls[2]);
     EXPECT_EQ(PosCall(1013, 3), RecordedCalls[3]);
     EXPECT_EQ(2, SweepLevel[1][1]);
     EXPECT_EQ(2, SweepLevel[1][2]);
@@ -188,7 +189,7 @@ TEST_F(MainLoop, EverySegmentBeforeTheClockReadingThenPumpStepLast)
             if (call.Kind == SetBarPageCall)
                 pagedBars.push_back(BarOf(call));
             else   // a position request follows the page 5 of its own bar
-                EXPECT_EQ(PageCall(BarOf(call), 5), calls[index - 1]);
+                EXPECT_EQ(PageCall(BarOf(call), ExpectedLitPage), calls[index - 1]);
         }
         std::vector<int32_t> barOrder;
         for (int32_t digit = 1; digit <= 6; digit++)
@@ -219,7 +220,7 @@ TEST_F(MainLoop, LevelFourReachesFiveAndTurnsInTheSamePass)
     std::vector<std::vector<Call>> passes = RecordedPasses();
     ASSERT_EQ(1u, passes.size());
     EXPECT_EQ(44u + 1u, passes[0].size());   // 42 pages, one position, the reading, the pump
-    EXPECT_EQ(PageCall(1024, 5), passes[0][7 + 3]);
+    EXPECT_EQ(PageCall(1024, ExpectedLitPage), passes[0][7 + 3]);
     EXPECT_EQ(PosCall(1024, 5), passes[0][7 + 4]);
 
     ClearCalls();
@@ -238,7 +239,7 @@ TEST_F(MainLoop, ReachingZeroTurnsToOneInTheSamePass)
     MainLoopPass();
     EXPECT_EQ(0, SweepLevel[5][7]);
     EXPECT_EQ(1, SweepDirection[5][7]);
-    EXPECT_EQ(PageCall(1057, 5), RecordedCalls[4 * 7 + 6]);
+    EXPECT_EQ(PageCall(1057, ExpectedLitPage), RecordedCalls[4 * 7 + 6]);
     EXPECT_EQ(PosCall(1057, 0), RecordedCalls[4 * 7 + 7]);
 
     ClearCalls();
@@ -305,7 +306,7 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
                     ASSERT_EQ(1, direction);
                 }
                 int32_t barId = SegmentBarId(digit, segment);
-                ASSERT_EQ(PageCall(barId, 5), RecordedCalls[index]);
+                ASSERT_EQ(PageCall(barId, ExpectedLitPage), RecordedCalls[index]);
                 ASSERT_EQ(PosCall(barId, level), RecordedCalls[index + 1]);
                 index += 2;
                 levels.push_back(level);
@@ -337,7 +338,7 @@ TEST_F(MainLoop, DarkSegmentsKeepLevelAndDirectionAndResume)
     for (const Call& call : RecordedCalls) {
         EXPECT_NE(SetBarPosCall, call.Kind) << call;
         if (call.Kind == SetBarPageCall) {
-            EXPECT_EQ(1, ValueOf(call)) << call;
+            EXPECT_EQ(ExpectedDarkPage, ValueOf(call)) << call;
         }
     }
 
@@ -346,7 +347,7 @@ TEST_F(MainLoop, DarkSegmentsKeepLevelAndDirectionAndResume)
     MainLoopPass();
     EXPECT_EQ(4, SweepLevel[4][6]);
     EXPECT_EQ(-1, SweepDirection[4][6]);
-    EXPECT_EQ(PageCall(1046, 5), RecordedCalls[3 * 7 + 5]);
+    EXPECT_EQ(PageCall(1046, ExpectedLitPage), RecordedCalls[3 * 7 + 5]);
     EXPECT_EQ(PosCall(1046, 4), RecordedCalls[3 * 7 + 6]);
 }
 
@@ -376,7 +377,7 @@ TEST_F(MainLoop, DarkByTheClockKeepsItsSweepToo)
     for (const Call& call : RecordedCalls)
         if (BarOf(call) == 1061)
             bar1061.push_back(call);
-    EXPECT_TRUE(CallsAre({PageCall(1061, 5), PosCall(1061, 4)}, bar1061, "the requests for bar 1061"));
+    EXPECT_TRUE(CallsAre({PageCall(1061, ExpectedLitPage), PosCall(1061, 4)}, bar1061, "the requests for bar 1061"));
 }
 
 TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
@@ -398,7 +399,7 @@ TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
     for (size_t pass = 1; pass < 3; pass++) {
         std::set<int32_t> dark;
         for (const Call& call : passes[pass])
-            if (call.Kind == SetBarPageCall && ValueOf(call) == 1)
+            if (call.Kind == SetBarPageCall && ValueOf(call) == ExpectedDarkPage)
                 dark.insert(BarOf(call));
         EXPECT_EQ(42u, dark.size() + LitBarsOf(passes[pass]).size());
         for (int32_t bar : dark)
@@ -417,9 +418,10 @@ TEST_F(MainLoop, AfterAChangeEachLitSegmentContinuesFromItsOwnLevel)
     ClearCalls();
     MainLoopPass();
     ASSERT_LE(12u, RecordedCalls.size());
-    EXPECT_TRUE(CallsAre({PageCall(1061, 1), PageCall(1062, 1), PageCall(1063, 5), PosCall(1063, 4), PageCall(1064, 1),
-                          PageCall(1065, 1), PageCall(1066, 5), PosCall(1066, 2), PageCall(1067, 5), PosCall(1067, 4),
-                          ClockReadCall(123457), PumpCall(10)},
+    EXPECT_TRUE(CallsAre({PageCall(1061, ExpectedDarkPage), PageCall(1062, ExpectedDarkPage),
+                          PageCall(1063, ExpectedLitPage), PosCall(1063, 4), PageCall(1064, ExpectedDarkPage),
+                          PageCall(1065, ExpectedDarkPage), PageCall(1066, ExpectedLitPage), PosCall(1066, 2),
+                          PageCall(1067, ExpectedLitPage), PosCall(1067, 4), ClockReadCall(123457), PumpCall(10)},
                          std::vector<Call>(RecordedCalls.end() - 12, RecordedCalls.end()),
                          "the last digit's requests"));
     EXPECT_EQ(2, SweepLevel[6][2]) << "the dark segment keeps the level of pass 1";

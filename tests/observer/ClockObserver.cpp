@@ -10,7 +10,7 @@
 
 int32_t ObservedBarId(int32_t digit, int32_t segment)
 {
-    return 1000 + 10 * digit + segment;
+    return ExpectedBarId(digit, segment);
 }
 
 int32_t BarIdOfNumber(int32_t number)
@@ -311,7 +311,7 @@ void DecodeReading(ClockReading* reading)
             int32_t matches = 1;
             for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
                 int32_t page = reading->Bars[digit][segment].Page;
-                int32_t lit = page == ObservedLitPage ? 1 : page == ObservedDarkPage ? 0 : -1;
+                int32_t lit = page == ExpectedLitPage ? 1 : page == ExpectedDarkPage ? 0 : -1;
                 matches = matches && lit == ExpectedSegment(value, segment);
             }
             if (matches)
@@ -328,17 +328,6 @@ void TimeTextOf(const SYSTEMTIME& time, char text[ObservedDigits + 1])
                   time.wSecond % 100u);
 }
 
-int32_t ShowsLocalTime(const ClockReading& reading)
-{
-    char before[ObservedDigits + 1];
-    char after[ObservedDigits + 1];
-    TimeTextOf(reading.LocalBefore, before);
-    TimeTextOf(reading.LocalAfter, after);
-    // The bars change in the pass after the sample, so a reading that spans a change of the
-    // second may show either side of it.
-    return std::strcmp(reading.TimeText, before) == 0 || std::strcmp(reading.TimeText, after) == 0;
-}
-
 int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size)
 {
     for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
@@ -347,15 +336,18 @@ int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size)
             const char* broken = 0;
             if (!bar.Read)
                 broken = "does not answer";
-            else if (bar.Minimum != ObservedMinimum || bar.Maximum != ObservedMaximum)
-                broken = "range is not 0..10";
-            else if (bar.Page != ObservedLitPage && bar.Page != ObservedDarkPage)
-                broken = "page is neither 5 nor 1";
-            else if (bar.Position < 0 || bar.Position > ObservedTopLevel)
-                broken = "position is outside 0..5";
+            else if (bar.Minimum != ExpectedMinimum || bar.Maximum != ExpectedMaximum)
+                broken = "range is not that of a segment";
+            else if (bar.Page != ExpectedLitPage && bar.Page != ExpectedDarkPage)
+                broken = "page is neither the lit nor the dark one";
+            else if (bar.Position < 0 || bar.Position > ExpectedTopLevel)
+                broken = "position is outside the sweep";
             if (broken != 0) {
-                std::snprintf(problem, size, "bar %d %s (range %d..%d, page %d, position %d)",
-                              ObservedBarId(digit, segment), broken, bar.Minimum, bar.Maximum, bar.Page, bar.Position);
+                std::snprintf(problem, size,
+                              "bar %d %s (range %d..%d, page %d, position %d; expected range %d..%d, page %d lit or %d "
+                              "dark, position 0..%d)",
+                              ObservedBarId(digit, segment), broken, bar.Minimum, bar.Maximum, bar.Page, bar.Position,
+                              ExpectedMinimum, ExpectedMaximum, ExpectedLitPage, ExpectedDarkPage, ExpectedTopLevel);
                 return 1;
             }
         }
@@ -423,7 +415,7 @@ static int32_t Advanced(int32_t phases, int32_t passes)
 
 static int32_t IsLit(const BarReading& bar)
 {
-    return bar.Read && bar.Page == ObservedLitPage;
+    return bar.Read && bar.Page == ExpectedLitPage;
 }
 
 // The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in the
@@ -494,7 +486,7 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
         const BarReading& bar = *BarOfNumber(&reading, number);
         int32_t lit = IsLit(bar);
         progress->LitThroughout[number] = (progress->Readings == 0 || progress->LitThroughout[number]) && lit;
-        if (lit && bar.Position >= 0 && bar.Position <= ObservedTopLevel)
+        if (lit && bar.Position >= 0 && bar.Position <= ExpectedTopLevel)
             progress->PositionsSeen[number] |= 1 << bar.Position;
     }
     if (progress->Readings > 0) {
@@ -506,11 +498,11 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
             progress->NewSeconds++;
         std::memcpy(progress->LastShown, reading.TimeText, sizeof progress->LastShown);
     }
-    progress->ShowsTime = reading.Complete && ShowsLocalTime(reading);
     progress->BeganAt[progress->Readings % WatchHistory] = reading.LocalBefore;
     progress->Changed[progress->Readings % WatchHistory] = changed;
     progress->Readings++;
     progress->Last = reading;
+    progress->ShowsTime = ShowsLocalTime(*progress) && ShownSeconds(*progress) == 1;
 }
 
 // Readings follow one another: each is sent after the one before has been answered, so no
@@ -545,22 +537,30 @@ static int32_t SecondOfDay(const char* text)
            (text[4] - '0') * 10 + text[5] - '0';
 }
 
-int32_t ShowsRecentTime(const WatchProgress& progress)
+enum { DayMilliseconds = 86400 * 1000 };
+
+int32_t ShownFrom(const WatchProgress& progress)
 {
     SYSTEMTIME earliest;
-    if (progress.Readings == 0 || !EarliestShownTime(progress, &earliest))
-        return -1;
+    if (EarliestShownTime(progress, &earliest))
+        return MillisecondOfDay(earliest);
+    return (MillisecondOfDay(progress.Last.LocalBefore) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
+}
+
+int32_t ShownSeconds(const WatchProgress& progress)
+{
+    int32_t from = ShownFrom(progress) / 1000;
+    return (MillisecondOfDay(progress.Last.LocalAfter) / 1000 - from + 86400) % 86400 + 1;
+}
+
+int32_t ShowsLocalTime(const WatchProgress& progress)
+{
     const ClockReading& last = progress.Last;
-    if (!last.Complete || std::strchr(last.TimeText, '?') != 0)
+    if (progress.Readings == 0 || !last.Complete || std::strchr(last.TimeText, '?') != 0)
         return 0;
-    char first[ObservedDigits + 1];
-    char end[ObservedDigits + 1];
-    TimeTextOf(earliest, first);
-    TimeTextOf(last.LocalAfter, end);
-    int32_t from = SecondOfDay(first);
-    int32_t span = (SecondOfDay(end) - from + 86400) % 86400;
+    int32_t from = ShownFrom(progress) / 1000;
     int32_t shown = (SecondOfDay(last.TimeText) - from + 86400) % 86400;
-    return shown <= span;
+    return shown < ShownSeconds(progress);
 }
 
 int32_t FewestPositions(const WatchProgress& progress)

@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/support/ExpectedBars.h"
+
 enum {
-    ObservedDigits = 6,
-    ObservedSegments = 7,
+    ObservedDigits = ExpectedDigits,
+    ObservedSegments = ExpectedSegments,
     ObservedBars = ObservedDigits * ObservedSegments,
-    ObservedLitPage = 5,
-    ObservedDarkPage = 1,
-    ObservedMinimum = 0,
-    ObservedMaximum = 10,
-    ObservedTopLevel = 5,
+    // A new second shows from the pass after the one whose time sample saw it. A watch tells
+    // from when its last reading may show a time (EarliestShownTime); a reading that cannot
+    // tell (the first few of a watch) may show a time up to this much older than its start,
+    // which allows for passes slowed by a busy machine.
+    ShownLagMilliseconds = 1000,
     // How long the clock may take to answer one read; only a clock that stopped takes longer.
     AnswerMilliseconds = 30000,
     // The deadline of every wait: a clock that runs, however busy the machine, is far faster.
@@ -100,14 +102,12 @@ void AskBars(HWND clock, int32_t first, int32_t last);
 int32_t BarsAnswered();
 BarReading LastBarReading(int32_t number);
 
-// The six digits the bars' pages spell (5 lit, 1 dark), '?' for any other look of a digit.
+// The six digits the bars' pages spell (ExpectedLitPage lit, ExpectedDarkPage dark, digits
+// as in ExpectedGlyphs.h), '?' for any other look of a digit.
 void DecodeReading(ClockReading* reading);
 void TimeTextOf(const SYSTEMTIME& time, char text[ObservedDigits + 1]);
-// 1 when the reading shows a time the clock may show then: the observer's second before or
-// after the batch, or the one before it within the lag of a pass.
-int32_t ShowsLocalTime(const ClockReading& reading);
-// The first thing about the bars that breaks the clock's rules (range 0..10; lit: page 5,
-// position 0..5; dark: page 1, position 0..5), written to problem; 0 when there is none.
+// The first thing about the bars that breaks the clock's rules (the range, pages and top
+// level of ExpectedBars.h), written to problem; 0 when there is none.
 int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size);
 void PrintReading(const char* label, const ClockReading& reading);
 // 1 when some bar shows another page or position in the later reading: a pass lay between.
@@ -121,7 +121,9 @@ struct WatchGoal {
                             // with only torn ones between: every thumb lit in both took one step
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
-    int32_t ShowsTime;      // 1: the last reading shows the local time
+    int32_t ShowsTime;      // 1: the last reading shows the local time (ShowsLocalTime) in a
+                            // reading that the rule allows one second only (ShownSeconds 1),
+                            // which a clock a second early or late never shows
 };
 
 enum { WatchHistory = 32 };
@@ -177,15 +179,20 @@ int32_t FewestPositions(const WatchProgress& progress);
 // shows a time that the clock sampled after it: a pass shows the time sampled in the pass
 // before, and that sampling follows the answers of the pass before that.
 int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest);
-// 1 when the last reading shows a second from the earliest one above to the end of the
-// reading, -1 when there is no earliest one yet, 0 otherwise.
-int32_t ShowsRecentTime(const WatchProgress& progress);
+// The one rule for the time shown. ShownFrom: the earliest moment (ms of the day) whose second
+// the last reading may show: EarliestShownTime when the watch knows it, else the start of the
+// reading less ShownLagMilliseconds (wrapped into the day). ShownSeconds: how many seconds the
+// rule allows, from the second of ShownFrom to that of the end of the reading.
+// ShowsLocalTime: 1 when the last reading is complete and shows one of them, 0 otherwise.
+int32_t ShownFrom(const WatchProgress& progress);
+int32_t ShownSeconds(const WatchProgress& progress);
+int32_t ShowsLocalTime(const WatchProgress& progress);
 
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
 // 1 when the goal was reached.
 int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading);
 int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockReading* reading);
-// Reads until the bars spell the local time of this moment.
+// Reads until the bars show the local time (the goal ShowsTime).
 int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading);
 
 // ---- what the clock has handled

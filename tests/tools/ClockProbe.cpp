@@ -2,6 +2,11 @@
 // reads and samples its 42 bars and sends it messages, printing one line per finding.
 //
 // ClockProbe [OPTIONS] COMMAND [ARGUMENTS]
+// ClockProbe serve              reads such command lines (OPTIONS COMMAND [ARGUMENTS]) from
+//                               standard input, one a line, and answers each with its lines
+//                               and then "end status=N" (N the exit code the command would
+//                               give), until the end of the input; one process answers all
+//                               the questions of a test about one clock
 //   options:  --pid PID         only a window of this process (a Windows process id)
 //             --window HWND     this window, whatever its caption
 //             --exclude HWND    not this window (repeatable)
@@ -10,7 +15,10 @@
 //                               shows its window once the bars are made and set)
 //   list                        every window captioned "Quorvale": "window ..." lines
 //   find                        the window, its rects, styles and the GUI state of its thread
-//   bars                        one "bar ..." line per bar, 1011 .. 1067, all read at once
+//   bars                        one "bar ..." line per bar, 1011 .. 1067, all read at once;
+//                               each says the time they show (shows=HHMMSS, '?' for a digit
+//                               that spells no glyph) and the earliest moment of the day (from=
+//                               ms) whose second they may show (ShownFrom)
 //   watch PERIOD DURATION [GOAL...]
 //                               a "sample ..." line of all bars every PERIOD ms for DURATION ms;
 //                               with goals, until all are reached (DURATION is then the
@@ -22,6 +30,8 @@
 //                               seconds=N    so many changes of the time shown
 //                               shows=1      the bars show the local time
 //                               stdin        until a line (or the end) on standard input
+//                                            (not in serve: there the input holds commands)
+//                               a sample says, like a bar line, shows= and from=
 //   send MESSAGE [WPARAM [LPARAM]]       SendMessageTimeout; then whether the window still exists
 //   post MESSAGE [WPARAM [LPARAM]]       PostMessage to the window
 //   postthread MESSAGE [WPARAM [LPARAM]] PostThreadMessage to the window's thread
@@ -152,6 +162,9 @@ static int32_t PrintBars(HWND window)
 {
     ClockReading reading;
     ReadClock(window, &reading);
+    WatchProgress progress;
+    StartProgress(&progress);
+    AddReading(&progress, reading);
     int32_t status = 0;
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
@@ -167,12 +180,12 @@ static int32_t PrintBars(HWND window)
         // The control's own geometry does not cross processes (SBM_GETSCROLLBARINFO comes back
         // empty under Wine), so the arrow size is the system metric the control uses.
         std::printf("bar id=%d hwnd=0x%lx read=1 style=0x%08lx visible=%d min=%d max=%d page=%d pos=%d trackpos=%d "
-                    "left=%ld top=%ld right=%ld bottom=%ld arrow=%d before=%d after=%d\n",
+                    "left=%ld top=%ld right=%ld bottom=%ld arrow=%d before=%d after=%d shows=%s from=%d\n",
                     id, static_cast<unsigned long>(HandleValue(control)),
                     static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)), IsWindowVisible(control) ? 1 : 0,
                     bar.Minimum, bar.Maximum, bar.Page, bar.Position, bar.TrackPosition, place.left, place.top,
                     place.right, place.bottom, GetSystemMetrics(SM_CXVSCROLL), MillisecondOfDay(reading.LocalBefore),
-                    MillisecondOfDay(reading.LocalAfter));
+                    MillisecondOfDay(reading.LocalAfter), reading.TimeText, ShownFrom(progress));
     }
     return status;
 }
@@ -180,8 +193,9 @@ static int32_t PrintBars(HWND window)
 // One sample: the observer's local time just before and just after, the spread in
 // microseconds between the first and the last answer, the start of a reading answered two
 // passes or more before this one (-1 when not known yet), the passes since the last whole
-// sample and its index (passes -1 for the first and for a torn one, see ReadingPasses), and
-// min:max:page:pos of every bar.
+// sample and its index (passes -1 for the first and for a torn one, see ReadingPasses), the
+// time shown and the earliest moment whose second it may show (ShownFrom), and min:max:page:pos
+// of every bar.
 static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest,
                         const WatchProgress& progress)
 {
@@ -192,10 +206,10 @@ static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_
         first = answered < first ? answered : first;
         last = answered > last ? answered : last;
     }
-    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d passes=%d since=%d bars=", sampleIndex,
-                MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
+    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d passes=%d since=%d shows=%s from=%d bars=",
+                sampleIndex, MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
                 static_cast<long>(CounterMilliseconds(first, last) * 1000.0), reading.Complete, earliest,
-                ReadingPasses(progress), ReadingSince(progress));
+                ReadingPasses(progress), ReadingSince(progress), reading.TimeText, ShownFrom(progress));
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
         std::printf("%s%d:%d:%d:%d", number == 1 ? "" : ",", bar.Minimum, bar.Maximum, bar.Page, bar.Position);
@@ -206,6 +220,8 @@ static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_
 static volatile LONG StopAsked = 0;
 static HANDLE InputThread = 0;
 enum { InputLeft = 2 };   // StopAsked once the probe ends without waiting for the line
+// 1 in serve: standard input holds the commands.
+static int32_t Serving = 0;
 
 static DWORD WINAPI WaitForInput(void*)
 {
@@ -274,7 +290,7 @@ static int32_t ParseGoal(const char* word, WatchGoal* goal, int32_t* untilInput)
         {"passes=", &goal->Passes},      {"singles=", &goal->SinglePasses}, {"positions=", &goal->Positions},
         {"seconds=", &goal->NewSeconds}, {"shows=", &goal->ShowsTime},
     };
-    if (std::strcmp(word, "stdin") == 0) {
+    if (std::strcmp(word, "stdin") == 0 && !Serving) {
         *untilInput = 1;
         return 1;
     }
@@ -355,6 +371,7 @@ static int32_t Usage()
 {
     std::fprintf(stderr,
                  "usage: ClockProbe [--pid PID] [--window HWND] [--exclude HWND] [--wait MS] [--hidden] COMMAND ...\n"
+                 "       ClockProbe serve   (such lines on standard input)\n"
                  "commands: list, find, bars, watch PERIOD DURATION, send|post|postthread MESSAGE [W [L]],\n"
                  "          key VK, hittest X Y, closebutton, cursor, gone MS, fence\n");
     return 2;
@@ -444,16 +461,13 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
     return Usage();
 }
 
-int main(int argc, char** argv)
+// One command line: the options, then the command and its arguments from argv[next] on.
+static int32_t RunArguments(int argc, char** argv, int32_t next)
 {
-    // A large buffer: a watch prints many lines, and the console must not slow the sampling.
-    static char OutputBuffer[1 << 16];
-    std::setvbuf(stdout, OutputBuffer, _IOFBF, sizeof OutputBuffer);
     WindowFilter filter;
     ClockFilter(&filter, 0);
     HWND given = 0;
     uint32_t waitMilliseconds = 5000;
-    int32_t next = 1;
     uint32_t value = 0;
     while (next + 1 < argc && std::strncmp(argv[next], "--", 2) == 0) {
         if (std::strcmp(argv[next], "--hidden") == 0) {
@@ -477,23 +491,56 @@ int main(int argc, char** argv)
     }
     if (next >= argc)
         return Usage();
-    int32_t status = 0;
     if (std::strcmp(argv[next], "list") == 0) {
         EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&filter));
-    } else if (std::strcmp(argv[next], "cursor") == 0) {
+        return 0;
+    }
+    if (std::strcmp(argv[next], "cursor") == 0) {
         POINT cursor = {0, 0};
         GetCursorPos(&cursor);
         std::printf("cursor x=%ld y=%ld\n", cursor.x, cursor.y);
-    } else {
-        HWND window =
-            given != 0 ? (IsWindow(given) ? given : 0) : WaitForWindow(filter, static_cast<int32_t>(waitMilliseconds));
-        if (window == 0) {
-            std::printf("window found=0\n");
-            status = 1;
-        } else {
-            status = RunCommand(window, argc, argv, next);
-        }
+        return 0;
     }
+    HWND window =
+        given != 0 ? (IsWindow(given) ? given : 0) : WaitForWindow(filter, static_cast<int32_t>(waitMilliseconds));
+    if (window == 0) {
+        std::printf("window found=0\n");
+        return 1;
+    }
+    return RunCommand(window, argc, argv, next);
+}
+
+enum { ServedLineCapacity = 4096, ServedWordCapacity = 128 };
+
+// Command lines from standard input until its end, each answered and closed by an end line.
+static void Serve()
+{
+    Serving = 1;
+    static char Line[ServedLineCapacity];
+    while (std::fgets(Line, sizeof Line, stdin) != 0) {
+        char* words[ServedWordCapacity];
+        int32_t count = 0;
+        for (char* word = std::strtok(Line, " \t\r\n"); word != 0 && count < ServedWordCapacity;
+             word = std::strtok(0, " \t\r\n"))
+            words[count++] = word;
+        if (count == 0)
+            continue;
+        int32_t status = RunArguments(count, words, 0);
+        std::printf("end status=%d\n", status);
+        std::fflush(stdout);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // A large buffer: a watch prints many lines, and the console must not slow the sampling.
+    static char OutputBuffer[1 << 16];
+    std::setvbuf(stdout, OutputBuffer, _IOFBF, sizeof OutputBuffer);
+    int32_t status = 0;
+    if (argc == 2 && std::strcmp(argv[1], "serve") == 0)
+        Serve();
+    else
+        status = RunArguments(argc, argv, 1);
     std::fflush(stdout);
     // The process ends with this thread alone: Wine ends the threads that are left, and one it
     // ends while that thread is itself ending can take a lock of the C library with it, so that
