@@ -502,7 +502,7 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
     progress->Changed[progress->Readings % WatchHistory] = changed;
     progress->Readings++;
     progress->Last = reading;
-    progress->ShowsTime = ShowsLocalTime(*progress) && ShownSeconds(*progress) == 1;
+    progress->ShowsTime = ShowsCurrentSecond(*progress);
 }
 
 // Readings follow one another: each is sent after the one before has been answered, so no
@@ -561,6 +561,12 @@ int32_t ShowsLocalTime(const WatchProgress& progress)
     int32_t from = ShownFrom(progress) / 1000;
     int32_t shown = (SecondOfDay(last.TimeText) - from + 86400) % 86400;
     return shown < ShownSeconds(progress);
+}
+
+int32_t ShowsCurrentSecond(const WatchProgress& progress)
+{
+    return ShowsLocalTime(progress) &&
+           SecondOfDay(progress.Last.TimeText) == MillisecondOfDay(progress.Last.LocalAfter) / 1000;
 }
 
 int32_t FewestPositions(const WatchProgress& progress)

@@ -121,9 +121,9 @@ struct WatchGoal {
                             // with only torn ones between: every thumb lit in both took one step
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
-    int32_t ShowsTime;      // 1: the last reading shows the local time (ShowsLocalTime) in a
-                            // reading that the rule allows one second only (ShownSeconds 1),
-                            // which a clock a second early or late never shows
+    int32_t ShowsTime;      // 1: the last reading shows the second in which it ended
+                            // (ShowsCurrentSecond), which a clock a second early or late never
+                            // shows
 };
 
 enum { WatchHistory = 32 };
@@ -187,6 +187,11 @@ int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest);
 int32_t ShownFrom(const WatchProgress& progress);
 int32_t ShownSeconds(const WatchProgress& progress);
 int32_t ShowsLocalTime(const WatchProgress& progress);
+// 1 when the last reading shows the local time and that is the second in which the reading
+// ended. A clock a second late never shows it. A clock that runs shows it in every reading
+// whose time since the clock sampled the time it shows (a pass or two and the reading) lies
+// within one second, on a slow machine too.
+int32_t ShowsCurrentSecond(const WatchProgress& progress);
 
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
 // 1 when the goal was reached.
