@@ -16,6 +16,7 @@
 #include "driver/ClockMain.h"
 #include "model/ClockState.h"
 #include "tests/support/CallSequence.h"
+#include "tests/support/TestRun.h"
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
 #include "window/ProcessDefaults.h"
@@ -650,5 +651,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the import entries could not be patched\n");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    return RunAllTestsAlone();
 }

@@ -10,6 +10,7 @@
 #include "window/ProcessDefaults.h"
 #include "model/ClockState.h"
 #include "model/RandomGenerator.h"
+#include "tests/support/TestRun.h"
 #include "window/ClockWindow.h"
 #include "window/DialogLayer.h"
 #include "window/MessagePump.h"
@@ -490,5 +491,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the process-wide defaults could not be set\n");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    return RunAllTestsAlone();
 }
