@@ -65,7 +65,7 @@ WatchedSoFar, IsVertical, Middle, ThumbOffset and ThumbCovers (where a bar's thu
 PointInCaption, WatchedPasses, WatchedPositions, StableDigits, HungSeconds; the tests' tables,
 read from their headers in tests/support by ReadExpected.py: Sweep (ExpectedSweep.h),
 GlyphTable (ExpectedGlyphs.h), BarIds, LitPage, DarkPage, Minimum, Maximum, TopLevel
-(ExpectedBars.h); PagesOfTime, TornBetween (a read cut in two by a new second), TornAcross
+(ExpectedBars.h), WindowPlace (ExpectedWindow.h); PagesOfTime, TornBetween (a read cut in two by a new second), TornAcross
 (the same for two seconds in a row among several) and SecondOfDay for the tests of the time
 shown.
 The time shown and the moment from which it may show it are the observer's (its shows= and
@@ -92,11 +92,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from ReadExpected import ReadBarConstants, ReadGlyphTable, ReadSweep   # noqa: E402
+from ReadExpected import ReadBarConstants, ReadGlyphTable, ReadSweep, ReadWindowPlace   # noqa: E402
 
 GlyphTable = ReadGlyphTable()
 Sweep = ReadSweep()
 Bars = ReadBarConstants()
+WindowPlace = ReadWindowPlace()
 
 BarIds = [Bars["BarIdBase"] + Bars["BarIdStep"] * digit + segment for digit in range(1, Bars["Digits"] + 1)
           for segment in range(1, Bars["Segments"] + 1)]

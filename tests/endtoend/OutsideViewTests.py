@@ -16,7 +16,7 @@ import subprocess
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds, ParseLine,
-                          ReadBars, StartClock, StopClock, Watch, WineEnvironment)
+                          ReadBars, StartClock, StopClock, Watch, WindowPlace, WineEnvironment)
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
 DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
@@ -71,9 +71,10 @@ def TestWhatAnotherProgramSees(self):
     self.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
     AssertShownNormally(self, clock, window, "started plainly")
     self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
-    # The client area lies at 99, 90 dialog units from the screen's corner and measures 762 x 208,
-    # in the units of the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
-    pixels = DialogPixels("MS Sans Serif", 8, 99, 90, 762, 208)
+    # The client area lies at the place of ExpectedWindow.h and has its size, in dialog units of
+    # the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
+    pixels = DialogPixels("MS Sans Serif", 8, WindowPlace["WindowX"], WindowPlace["WindowY"],
+                          WindowPlace["WindowWidth"], WindowPlace["WindowHeight"])
     self.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
                      "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
     self.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),

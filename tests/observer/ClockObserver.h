@@ -122,8 +122,7 @@ struct WatchGoal {
     int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;     // changes of the time shown
     int32_t ShowsTime;      // 1: the last reading shows the second in which it ended
-                            // (ShowsCurrentSecond), which a clock a second early or late never
-                            // shows
+                            // (ShowsCurrentSecond)
 };
 
 enum { WatchHistory = 32 };
@@ -188,9 +187,10 @@ int32_t ShownFrom(const WatchProgress& progress);
 int32_t ShownSeconds(const WatchProgress& progress);
 int32_t ShowsLocalTime(const WatchProgress& progress);
 // 1 when the last reading shows the local time and that is the second in which the reading
-// ended. A clock a second late never shows it. A clock that runs shows it in every reading
-// whose time since the clock sampled the time it shows (a pass or two and the reading) lies
-// within one second, on a slow machine too.
+// ended: the clock has caught up with the time. A clock a second late never shows it (one a
+// second early can, in a reading that ends in the next second; the end-to-end time tests tell
+// that one). A clock that runs shows it in every reading that ends within the second in which
+// the clock sampled the time it shows, on a slow machine too, where ShownSeconds is rarely 1.
 int32_t ShowsCurrentSecond(const WatchProgress& progress);
 
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.

@@ -35,13 +35,22 @@ def ReadSweep():
     return places
 
 
+def ReadNumbers(name, names):
+    """The numbers that the header name gives the enumerators ExpectedNAME, for each of names."""
+    found = dict(re.findall(r"\bExpected(\w+)\s*=\s*(\d+)\s*,", ReadHeader(name)))
+    missing = [number for number in names if number not in found]
+    if missing:
+        raise AssertionError("%s does not say %s" % (name, ", ".join(missing)))
+    return {number: int(found[number]) for number in names}
+
+
 def ReadBarConstants():
     """The numbers of ExpectedBars.h: {"Digits": 6, "LitPage": 5, "DarkPage": 1, ...}."""
-    text = ReadHeader("ExpectedBars.h")
-    found = dict(re.findall(r"\bExpected(\w+)\s*=\s*(\d+)\s*,", text))
-    names = ("Digits", "Segments", "Minimum", "Maximum", "TopLevel", "LitPage", "DarkPage", "BarIdBase",
-             "BarIdStep")
-    missing = [name for name in names if name not in found]
-    if missing:
-        raise AssertionError("ExpectedBars.h does not say %s" % ", ".join(missing))
-    return {name: int(found[name]) for name in names}
+    return ReadNumbers("ExpectedBars.h", ("Digits", "Segments", "Minimum", "Maximum", "TopLevel", "LitPage",
+                                          "DarkPage", "BarIdBase", "BarIdStep"))
+
+
+def ReadWindowPlace():
+    """The place and size of ExpectedWindow.h, in dialog units: {"WindowX": 99, "WindowY": 90,
+    "WindowWidth": 762, "WindowHeight": 208}."""
+    return ReadNumbers("ExpectedWindow.h", ("WindowX", "WindowY", "WindowWidth", "WindowHeight"))

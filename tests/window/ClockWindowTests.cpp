@@ -24,6 +24,9 @@ struct TemplateField {
     const char* Name;
 };
 
+// One field a line, in the order of the template's bytes; the place and size are those the
+// test builds it with (tests/support/ExpectedWindow.h).
+// clang-format off
 const TemplateField ClockTemplateFields[] = {
     {0, 2, 1, "dlgVer"},
     {2, 2, 0xFFFF, "signature"},
@@ -31,10 +34,10 @@ const TemplateField ClockTemplateFields[] = {
     {8, 4, 0x00010000, "exStyle"},
     {12, 4, 0x84C800D4, "style"},
     {16, 2, 0, "cDlgItems"},
-    {18, 2, 99, "x"},
-    {20, 2, 90, "y"},
-    {22, 2, 762, "cx"},
-    {24, 2, 208, "cy"},
+    {18, 2, ClockX, "x"},
+    {20, 2, ClockY, "y"},
+    {22, 2, ClockWidth, "cx"},
+    {24, 2, ClockHeight, "cy"},
     {26, 2, 0, "menu"},
     {28, 2, 0, "windowClass"},
     {30, 2, 0x0020, "title[0]"},
@@ -58,6 +61,7 @@ const TemplateField ClockTemplateFields[] = {
     {64, 2, 'f', "typeface[12]"},
     {66, 2, 0, "typeface[13]"},
 };
+// clang-format on
 
 uint32_t ReadField(const BYTE* bytes, const TemplateField& field)
 {

@@ -9,6 +9,7 @@
 #include "model/ClockState.h"
 #include "model/RandomGenerator.h"
 #include "model/TimeSampling.h"
+#include "tests/support/ExpectedBars.h"
 #include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
@@ -481,10 +482,10 @@ struct FirstPassCase {
 // At 20:00:00 the top of the first digit (a 2) is lit from start level 3, the middle of the
 // second (a 0) is dark with start level 3.
 const FirstPassCase FirstPassCases[] = {
-    {1013, "lit, start level 3", 5, 4},
-    {1024, "dark, start level 3", 1, 1},
-    {1014, "lit, start level 1", 5, 2},
-    {1011, "dark, start level 4", 1, 1},
+    {1013, "lit, start level 3", ExpectedLitPage, 4},
+    {1024, "dark, start level 3", ExpectedDarkPage, 1},
+    {1014, "lit, start level 1", ExpectedLitPage, 2},
+    {1011, "dark, start level 4", ExpectedDarkPage, 1},
 };
 
 TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
@@ -503,7 +504,7 @@ TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t id = 1000 + 10 * digit + segment;
             int32_t lit = ExpectedSegment(shownDigits[digit], segment);
-            ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? 5 : 1,
+            ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? ExpectedLitPage : ExpectedDarkPage,
                               lit ? ExpectedStartLevel[digit][segment] + 1 : 1, id);
         }
     }

@@ -7,8 +7,14 @@
 #include <string>
 
 #include "tests/support/CallSequence.h"
+#include "tests/support/ExpectedWindow.h"
 
-enum { ClockX = 99, ClockY = 90, ClockWidth = 762, ClockHeight = 208 };
+enum {
+    ClockX = ExpectedWindowX,
+    ClockY = ExpectedWindowY,
+    ClockWidth = ExpectedWindowWidth,
+    ClockHeight = ExpectedWindowHeight
+};
 enum : DWORD { ClockStyle = 0x94C800D4, ClockTemplateStyle = 0x84C800D4, ClockExStyle = 0x00010000 };
 
 // Calls are recorded as rows of tests/support/CallSequence.h: Kind the message or one of the
