@@ -238,8 +238,8 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
     EXPECT_EQ(origin.top, clientOrigin.y);
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(size.right, client.right);
-    EXPECT_EQ(size.bottom, client.bottom);
+    EXPECT_EQ(size.right, client.right) << "the client area's width: " << ClockWidth << " dialog units";
+    EXPECT_EQ(size.bottom, client.bottom) << "the client area's height: " << ClockHeight << " dialog units";
     RECT expected = {origin.left, origin.top, origin.left + size.right, origin.top + size.bottom};
     AdjustWindowRectEx(&expected, style, FALSE, static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
     RECT actual;
