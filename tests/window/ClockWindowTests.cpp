@@ -34,10 +34,10 @@ const TemplateField ClockTemplateFields[] = {
     {8, 4, 0x00010000, "exStyle"},
     {12, 4, 0x84C800D4, "style"},
     {16, 2, 0, "cDlgItems"},
-    {18, 2, ClockX, "x"},
-    {20, 2, ClockY, "y"},
-    {22, 2, ClockWidth, "cx"},
-    {24, 2, ClockHeight, "cy"},
+    {18, 2, ExpectedWindowX, "x"},
+    {20, 2, ExpectedWindowY, "y"},
+    {22, 2, ExpectedWindowWidth, "cx"},
+    {24, 2, ExpectedWindowHeight, "cy"},
     {26, 2, 0, "menu"},
     {28, 2, 0, "windowClass"},
     {30, 2, 0x0020, "title[0]"},
@@ -76,7 +76,8 @@ TEST(Template, ClockWindowTemplateFieldByField)
     ASSERT_EQ(0u, alignof(DialogTemplate) % 4) << "the template must be DWORD-aligned";
     DialogTemplate dialogTemplate;
     std::memset(&dialogTemplate, 0xCD, sizeof dialogTemplate);   // so that an unwritten byte shows
-    BuildDialogTemplate(&dialogTemplate, ClockX, ClockY, ClockWidth, ClockHeight, ClockTemplateStyle, ClockExStyle);
+    BuildDialogTemplate(&dialogTemplate, ExpectedWindowX, ExpectedWindowY, ExpectedWindowWidth, ExpectedWindowHeight,
+                        ClockTemplateStyle, ClockExStyle);
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&dialogTemplate);
     int32_t next = 0;
     for (const TemplateField& field : ClockTemplateFields) {
@@ -230,16 +231,16 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
 
     // The dialog manager puts the client area of an ownerless dialog at the template's x, y
     // from the screen's corner and sizes the client area by cx, cy; the frame lies around it.
-    RECT origin = DialogRectToPixels(window, ClockX, ClockY, 0, 0);
-    RECT size = DialogRectToPixels(window, 0, 0, ClockWidth, ClockHeight);
+    RECT origin = DialogRectToPixels(window, ExpectedWindowX, ExpectedWindowY, 0, 0);
+    RECT size = DialogRectToPixels(window, 0, 0, ExpectedWindowWidth, ExpectedWindowHeight);
     POINT clientOrigin = {0, 0};
     ClientToScreen(window, &clientOrigin);
     EXPECT_EQ(origin.left, clientOrigin.x);
     EXPECT_EQ(origin.top, clientOrigin.y);
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(size.right, client.right) << "the client area's width: " << ClockWidth << " dialog units";
-    EXPECT_EQ(size.bottom, client.bottom) << "the client area's height: " << ClockHeight << " dialog units";
+    EXPECT_EQ(size.right, client.right) << "the client area's width: " << ExpectedWindowWidth << " dialog units";
+    EXPECT_EQ(size.bottom, client.bottom) << "the client area's height: " << ExpectedWindowHeight << " dialog units";
     RECT expected = {origin.left, origin.top, origin.left + size.right, origin.top + size.bottom};
     AdjustWindowRectEx(&expected, style, FALSE, static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
     RECT actual;

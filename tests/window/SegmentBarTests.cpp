@@ -350,7 +350,7 @@ TEST(BarInit, EveryBarAtPositionOneWithItsLevelKept)
     BuildClock();
     for (int32_t digit = 1; digit <= 6; digit++) {
         for (int32_t segment = 1; segment <= 7; segment++) {
-            int32_t id = 1000 + 10 * digit + segment;
+            int32_t id = ExpectedBarId(digit, segment);
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, 1, 1, id);
             EXPECT_EQ(ExpectedStartLevel[digit][segment], SweepLevel[digit][segment]) << "bar " << id;
         }
@@ -502,7 +502,7 @@ TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
     const int32_t shownDigits[7] = {0, 2, 0, 0, 0, 0, 0};   // 20:00:00
     for (int32_t digit = 1; digit <= 6; digit++) {
         for (int32_t segment = 1; segment <= 7; segment++) {
-            int32_t id = 1000 + 10 * digit + segment;
+            int32_t id = ExpectedBarId(digit, segment);
             int32_t lit = ExpectedSegment(shownDigits[digit], segment);
             ExpectScrollState(GetDlgItem(ClockWindow, id), 0, 10, lit ? ExpectedLitPage : ExpectedDarkPage,
                               lit ? ExpectedStartLevel[digit][segment] + 1 : 1, id);

@@ -181,7 +181,7 @@ static uintptr_t ResolveToken(uintptr_t value)
     if (kind == (TokenClock & 0xF0000u))
         return reinterpret_cast<uintptr_t>(window);
     if (kind == (TokenClientSize & 0xF0000u)) {
-        RECT size = DialogRectToPixels(window, 0, 0, ClockWidth, ClockHeight);
+        RECT size = DialogRectToPixels(window, 0, 0, ExpectedWindowWidth, ExpectedWindowHeight);
         return static_cast<uintptr_t>(static_cast<DWORD>(MAKELONG(size.right - size.left, size.bottom - size.top)));
     }
     if (kind == (TokenModule & 0xF0000u))

@@ -9,12 +9,6 @@
 #include "tests/support/CallSequence.h"
 #include "tests/support/ExpectedWindow.h"
 
-enum {
-    ClockX = ExpectedWindowX,
-    ClockY = ExpectedWindowY,
-    ClockWidth = ExpectedWindowWidth,
-    ClockHeight = ExpectedWindowHeight
-};
 enum : DWORD { ClockStyle = 0x94C800D4, ClockTemplateStyle = 0x84C800D4, ClockExStyle = 0x00010000 };
 
 // Calls are recorded as rows of tests/support/CallSequence.h: Kind the message or one of the
