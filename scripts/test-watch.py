@@ -7,6 +7,8 @@
 # Usage: test-watch.py COMMAND [ARGS...]
 # QUORVALE_WATCH_OUTPUT_SECONDS (10): how long the output may stay open after the command ended.
 # QUORVALE_WATCH_RESULT_SECONDS (30): how long a GoogleTest program may run after its result.
+# QUORVALE_LOCAL_TIME (HH:MM:SS): the command runs in a zone that puts the local time at that
+# moment as it starts (tests/support/LocalZone.py).
 import os
 import re
 import select
@@ -18,6 +20,9 @@ import time
 # GoogleTest's line just before its summary: the program has nothing left to do but exit.
 ResultLine = re.compile(rb"^\[==========\] \d+ tests? from \d+ test (suite|case)s? ran\.")
 ClockTicks = os.sysconf("SC_CLK_TCK")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+
+from LocalZone import ZoneForLocalTime  # noqa: E402
 
 
 def Seconds(name, default):
@@ -134,9 +139,17 @@ def Main(arguments):
     outputSeconds = Seconds("QUORVALE_WATCH_OUTPUT_SECONDS", 10)
     resultSeconds = Seconds("QUORVALE_WATCH_RESULT_SECONDS", 30)
     command = ProgramName(arguments[1:])
+    environment = dict(os.environ)
+    if environment.get("QUORVALE_LOCAL_TIME"):
+        try:
+            environment["TZ"] = ZoneForLocalTime(environment["QUORVALE_LOCAL_TIME"])
+        except ValueError as error:
+            sys.stderr.write("test-watch: %s\n" % error)
+            return 2
+        Say("local time %s, in the zone %s" % (environment["QUORVALE_LOCAL_TIME"], environment["TZ"]))
     readEnd, writeEnd = os.pipe()
     inode = os.fstat(readEnd).st_ino
-    child = subprocess.Popen(arguments[1:], stdout=writeEnd, stderr=writeEnd)
+    child = subprocess.Popen(arguments[1:], stdout=writeEnd, stderr=writeEnd, env=environment)
     os.close(writeEnd)
     partial = b""
     ended = None

@@ -562,29 +562,43 @@ def ThumbCovers(bar, position, offset):
     return abs(offset - ThumbOffset(bar, position)) <= ThumbLength(bar) // 2 - 3
 
 
-def PickBar(bars, page, vertical=None):
-    """The first bar of the stable digits with that page, upright or lying (None: either);
-    None when there is none."""
+def PickBar(bars, page, vertical=None, times=None):
+    """The first bar of the stable digits with that page, upright or lying (None: either),
+    that every one of the times (time texts; None: no more than the bars read) gives that page
+    too; None when there is none."""
     for digit in StableDigits:
         for segment in range(1, Bars["Segments"] + 1):
             bar = bars[BarIds[Bars["Segments"] * (digit - 1) + segment - 1]]
-            if bar["page"] == page and vertical in (None, IsVertical(bar)):
+            if bar["page"] == page and vertical in (None, IsVertical(bar)) and all(
+                    PagesOfTime(text)[bar["id"]] == page for text in times or ()):
                 return bar
     return None
 
 
+# How long an action on a bar and the watch that judges it take, at most, on a slow and busy
+# machine (about 1 s on a quiet one, under 3 s on the slow one): a bar chosen for an action
+# keeps its page for at least that long.
+ActionSeconds = 5
+
+
 def WaitForBar(clock, page, vertical, context):
-    """Reads the bars until the stable digits have one of the kind (see PickBar): some times
-    have none (22:22:35 has no dark horizontal bar), and the seconds' tens bring one within
-    twenty seconds. Returns the bars read and the bar."""
+    """Reads the bars until the stable digits have a bar of the kind (see PickBar) that keeps
+    its page in every time a correct clock may show from that read until ActionSeconds after
+    it: the time to come, not only the time now. A read may still show the second before it
+    began, and a bar that the time has just darkened was lit in it; some times have none of a
+    kind (23:25 has no dark horizontal bar but the seconds' tens), and the seconds' tens bring
+    one within twenty seconds. Returns the bars read and the bar."""
     read = []
 
     def Found():
         read[:] = [ReadBars(clock)]
-        return PickBar(read[0], page, vertical) is not None
+        sample = BarsAsSample(read[0])
+        times = TimesFromTo(ShownFrom(sample), sample["after"] + ActionSeconds * 1000)
+        read[1:] = [PickBar(read[0], page, vertical, times)]
+        return read[1] is not None
 
     WaitFor(Found, "a bar for " + context)
-    return read[0], PickBar(read[0], page, vertical)
+    return read[0], read[1]
 
 
 def PointInCaption(window):
