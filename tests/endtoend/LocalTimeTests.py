@@ -7,32 +7,40 @@ Wine takes a process's zone from its TZ variable, to the second: TZ=XYZ-10:12:30
 GetLocalTime 10 h 12 min 30 s ahead of UTC (seen with a program that printed GetLocalTime and
 GetSystemTime: 20:46:53 UTC read 06:59:23 local; GetTimeZoneInformation's Bias said only
 -612 minutes). So each clock gets a zone of its own and the machine's clock stays untouched.
-The observer runs in UTC, and the expected times are UTC plus the offset, worked out here."""
+The observer runs in UTC, or with QUORVALE_LOCAL_TIME in the zone that test-watch.py gave the
+test (tests/support/LocalZone.py); the expected times are the observer's plus the offset of the
+clock's zone from it, worked out here."""
 
 import os
 import time
 import unittest
 
-# The observer's times are UTC; each clock gets its zone through StartClock's environment.
-os.environ["TZ"] = "UTC"
+# The observer's times are UTC, or those of the zone that puts the local time where
+# QUORVALE_LOCAL_TIME says; each clock gets its zone through StartClock's environment.
+if not os.environ.get("QUORVALE_LOCAL_TIME"):
+    os.environ["TZ"] = "UTC"
+time.tzset()
 
 from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, HungSeconds, SecondOfDay,
                           StartClock, StopClock, TimeText, TornAcross, Watch)
+from LocalZone import ZoneAhead
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
 LeadSeconds = 6
+# How far the observer's zone is ahead of UTC, in seconds.
+ObserverOffset = time.localtime().tm_gmtoff
 
 
-def ZoneAhead(seconds):
-    """The TZ text of a zone the given number of seconds ahead of UTC (negative: behind)."""
-    sign = "-" if seconds >= 0 else "+"   # POSIX counts west of Greenwich as positive
-    size = abs(seconds)
-    return "XYZ%s%d:%02d:%02d" % (sign, size // 3600, size // 60 % 60, size % 60)
+def ZoneFromObserver(seconds):
+    """The TZ text of a zone the given number of seconds ahead of the observer's (negative:
+    behind), -12 h to +12 h from UTC."""
+    fromUtc = (ObserverOffset + seconds) % 86400
+    return ZoneAhead(fromUtc - 86400 if fromUtc > 43200 else fromUtc)
 
 
-def UtcMillisecondOfDay():
-    return int(time.time() * 1000) % DayMilliseconds
+def ObserverMillisecondOfDay():
+    return (int(time.time() * 1000) + ObserverOffset * 1000) % DayMilliseconds
 
 
 def Shifted(sample, offsetSeconds):
@@ -47,9 +55,9 @@ def Shifted(sample, offsetSeconds):
 
 
 class ZoneWatch:
-    """What one clock in a zone has been seen to show: its samples checked against UTC plus
-    the offset as they come (by the test case test), the seconds shown in order of appearance,
-    and the torn reads."""
+    """What one clock in a zone has been seen to show: its samples checked against the
+    observer's time plus the offset as they come (by the test case test), the seconds shown in
+    order of appearance, and the torn reads."""
 
     def __init__(self, test, clock, offsetSeconds, zone):
         self.test = test
@@ -61,15 +69,15 @@ class ZoneWatch:
         self.firstRead = None   # the local time of the first read, in milliseconds of the day
 
     def Take(self, seconds):
-        started = UtcMillisecondOfDay()
+        started = ObserverMillisecondOfDay()
         samples = Watch(self.clock, 0, seconds)
-        ended = UtcMillisecondOfDay()
+        ended = ObserverMillisecondOfDay()
         self.test.assertTrue(samples, "the clock in %s answered no read" % self.zone)
-        # The observer's clock is UTC: its first read lies between the two readings taken here.
+        # The observer's clock is the one read here: its first read lies between the two readings.
         first = samples[0]["before"]
         late = (first - started + DayMilliseconds // 2) % DayMilliseconds - DayMilliseconds // 2
         self.test.assertTrue(-100 <= late <= (ended - started) % DayMilliseconds + 100,
-                             "the observer's time %s is not UTC (%s..%s)" % (TimeText(first), TimeText(started),
+                             "the observer's time %s is not the test's (%s..%s)" % (TimeText(first), TimeText(started),
                                                                              TimeText(ended)))
         if self.firstRead is None:
             self.firstRead = Shifted(samples[0], self.offset)["before"]
@@ -84,7 +92,7 @@ class ZoneWatch:
             elif TornAcross(sample, allowed):
                 self.torn += 1
             else:
-                self.test.fail("in %s (UTC %+d s) the clock shows %s where the local time is one of %s:\n%s" %
+                self.test.fail("in %s (the observer's time %+d s) the clock shows %s where the local time is one of %s:\n%s" %
                                (self.zone, self.offset, text, allowed, DescribeSample(local)))
 
     def CheckSecondsInOrder(self):
@@ -113,8 +121,8 @@ def WatchAcrossCarry(test, last, first):
     the carry's first second has been shown and two more after it."""
     for _ in range(3):
         now = int(time.time())
-        offset = (SecondOfDay(last) + 1 - LeadSeconds - now) % 86400
-        zone = ZoneAhead(offset)
+        offset = (SecondOfDay(last) + 1 - LeadSeconds - now - ObserverOffset) % 86400
+        zone = ZoneFromObserver(offset)
         watch = ZoneWatch(test, StartClock(environment={"TZ": zone}), offset, zone)
         carryMonotonic = time.monotonic() + (now + LeadSeconds - time.time())
         if carryMonotonic - time.monotonic() < 2:
@@ -138,7 +146,7 @@ def WatchAcrossCarry(test, last, first):
 class LocalTimeTests(ClockTestCase):
     def testShowsTheTimeOfItsZone(self):
         for offset in Zones:
-            zone = ZoneAhead(offset)
+            zone = ZoneFromObserver(offset)
             watch = ZoneWatch(self, StartClock(environment={"TZ": zone}), offset, zone)
             # Until the clock has been seen to move on to the next second.
             deadline = time.monotonic() + HungSeconds
