@@ -278,8 +278,8 @@ def ReadBars(clock):
 
 def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
-    return {"n": line["n"], "before": line["before"], "after": line["after"], "spread": line["spread"],
-            "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
+    return {"n": line["n"], "before": line["before"], "after": line["after"], "span": line["span"],
+            "whole": line["whole"], "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
             "since": line.get("since", -1), "shows": line["shows"], "from": line["from"],
             "bars": dict(zip(BarIds, values))}
 
@@ -292,12 +292,27 @@ def GoalArguments(goals):
     return ["%s=%d" % (GoalWords[name], int(value)) for name, value in sorted(goals.items()) if value]
 
 
+def AssertNoSweepFault(samples, watched):
+    """Fails when the watch saw a sweep fault: two samples shown whole by their timing alone (their
+    whole=1), the same second or one apart, whose thumbs no one count of passes explains. The
+    watch ends at the first such fault."""
+    if watched.get("sweepfaults", 0) > 0:
+        byNumber = {sample["n"]: sample for sample in samples}
+        raise AssertionError("the thumbs did not sweep one step a pass together: no count of passes carries every "
+                             "thumb lit in both from sample %d to sample %d, both shown whole by their timing:\n%s\n%s" % (
+                                 watched["faultsince"], watched["fault"],
+                                 DescribeSample(byNumber[watched["faultsince"]]), DescribeSample(byNumber[watched["fault"]])))
+
+
 def WatchToward(clock, period, seconds, **goals):
     """Samples every period ms until the goals (see WatchUntil) are reached or the seconds have
-    passed; returns the samples and the watch's last line ("reached", and the counts)."""
+    passed; returns the samples and the watch's last line ("reached", and the counts). Fails at
+    once on a sweep fault (AssertNoSweepFault)."""
     lines = Probe(clock, "watch", period, int(seconds * 1000), *GoalArguments(goals), timeout=seconds + HungSeconds)
     watched = [line for line in lines if line["kind"] == "watched"]
-    return [ParseSample(line) for line in lines if line["kind"] == "sample"], (watched[-1] if watched else {})
+    samples = [ParseSample(line) for line in lines if line["kind"] == "sample"]
+    AssertNoSweepFault(samples, watched[-1] if watched else {})
+    return samples, (watched[-1] if watched else {})
 
 
 def AssertReached(watched, goals, seconds=HungSeconds, samples=()):
@@ -363,7 +378,10 @@ def EndWatch(watch):
     lines = [ParseLine(line) for line in text.splitlines() if line.strip()]
     if watch.process.returncode != 0:
         raise AssertionError("the background watch failed:\n" + text[-2000:])
-    return [ParseSample(line) for line in lines if line["kind"] == "sample"]
+    samples = [ParseSample(line) for line in lines if line["kind"] == "sample"]
+    watched = [line for line in lines if line["kind"] == "watched"]
+    AssertNoSweepFault(samples, watched[-1] if watched else {})
+    return samples
 
 
 def PagesOfTime(text):
@@ -387,16 +405,21 @@ def TornAcross(sample, times):
     return any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
 
 
-def ShowsOneOf(sample, times):
-    """1 when the sample shows one of the times (consecutive seconds), or is torn across two of
-    them in a row."""
-    return DecodeTime(sample) in times or TornAcross(sample, times)
-
-
 def AssertShowsOneOf(sample, times, context):
-    if not ShowsOneOf(sample, times):
-        raise AssertionError("%s: shows %s where the time is one of %s: %s" % (
-            context, sample["shows"], times, DescribeSample(sample)))
+    """The one rule for the time a sample shows, given the times (consecutive seconds) that a
+    correct clock may show in it: a sample shown whole by its timing (whole=1: all 42 reads
+    answered in one pump step) shows exactly one of them on all 42 bars. Only a sample whose
+    timing allows that some reads were answered a pass after others may instead mix the pages of
+    two seconds in a row among them (TornAcross): read across the first pass of the later one.
+    Returns the time it shows, or None for such a torn one; fails otherwise."""
+    text = DecodeTime(sample)
+    if text in times:
+        return text
+    if not sample["whole"] and TornAcross(sample, times):
+        return None
+    raise AssertionError("%s: shows %s where the time is one of %s%s: %s" % (
+        context, sample["shows"], times, " (a sample shown whole by its timing)" if sample["whole"] else "",
+        DescribeSample(sample)))
 
 
 def SecondOfDay(text):
@@ -462,7 +485,7 @@ def TimesBetween(first, last):
 def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
-    return {"n": 0, "before": first["before"], "after": first["after"], "spread": 0, "ok": 1, "earliest": -1,
+    return {"n": 0, "before": first["before"], "after": first["after"], "span": -1, "whole": 0, "ok": 1, "earliest": -1,
             "passes": -1, "since": -1, "shows": first["shows"], "from": first["from"],
             "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
@@ -492,9 +515,9 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
 
 def DescribeSample(sample):
     bars = " ".join("%d:%d/%d" % (barId, value[2], value[3]) for barId, value in sample["bars"].items())
-    return "sample %d read %s.%03d..%s.%03d shows %s: %s" % (
+    return "sample %d read %s.%03d..%s.%03d (span %d us, %s) shows %s: %s" % (
         sample["n"], TimeText(sample["before"]), sample["before"] % 1000, TimeText(sample["after"]),
-        sample["after"] % 1000, sample["shows"], bars)
+        sample["after"] % 1000, sample["span"], "whole" if sample["whole"] else "may be torn", sample["shows"], bars)
 
 
 # Real input on the test display. A watch after an action waits for passes, and for places of

@@ -21,8 +21,8 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, HungSeconds, SecondOfDay,
-                          StartClock, StopClock, TimeText, TornAcross, Watch)
+from ClockHarness import (AllowedTimes, AssertShowsOneOf, ClockTestCase, DescribeSample, HungSeconds, SecondOfDay,
+                          StartClock, StopClock, TimeText, Watch)
 from LocalZone import ZoneAhead
 
 DayMilliseconds = 86400 * 1000
@@ -84,16 +84,12 @@ class ZoneWatch:
         for sample in samples:
             self.test.assertEqual(sample["ok"], 1, DescribeSample(sample))
             local = Shifted(sample, self.offset)
-            allowed = AllowedTimes(local)
-            text = DecodeTime(sample)
-            if text in allowed:
-                if not self.shown or self.shown[-1] != text:
-                    self.shown.append(text)
-            elif TornAcross(sample, allowed):
+            text = AssertShowsOneOf(local, AllowedTimes(local), "in %s (the observer's time %+d s) the local time" %
+                                    (self.zone, self.offset))
+            if text is None:
                 self.torn += 1
-            else:
-                self.test.fail("in %s (the observer's time %+d s) the clock shows %s where the local time is one of %s:\n%s" %
-                               (self.zone, self.offset, text, allowed, DescribeSample(local)))
+            elif not self.shown or self.shown[-1] != text:
+                self.shown.append(text)
 
     def CheckSecondsInOrder(self):
         steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for earlier, later in zip(self.shown,

@@ -1,15 +1,17 @@
 """The running clock shows the local time: the six digits that the observer reads from the 42
 bars' pages (lit or dark) match its own local time, second by second.
 
-The watch lasts until the time shown has changed four times, however slow the machine. A
-sample whose reads the first pass of a new second cut in two shows no single time; such a torn
-sample (its pages may even spell a third time) can only lie where the time shown changes,
-between a sample of the second before and one of the second after, one at most per change."""
+The watch lasts until the time shown has changed four times, however slow the machine. Each
+sample is judged by the one rule for the time shown (AssertShowsOneOf): a sample shown whole by
+its timing shows exactly one allowed second. One whose timing allows that the first pass of a
+new second cut its reads in two may show no single time; such a torn sample (its pages may even
+spell a third time) can only lie where the time shown changes, between a sample of the second
+before and one of the second after, one at most per change."""
 
 import unittest
 
-from ClockHarness import (AllowedTimes, ClockTestCase, DecodeTime, DescribeSample, SecondOfDay, StartClock,
-                          TimeText, TornAcross, TornBetween, WatchUntil)
+from ClockHarness import (AllowedTimes, AssertShowsOneOf, ClockTestCase, DescribeSample, SecondOfDay, StartClock,
+                          TimeText, TornBetween, WatchUntil)
 
 NewSeconds = 4
 
@@ -23,15 +25,12 @@ class TimeTests(ClockTestCase):
         torn = []
         for index, sample in enumerate(samples):
             self.assertEqual(sample["ok"], 1, DescribeSample(sample))
-            allowed = AllowedTimes(sample)
-            text = DecodeTime(sample)
-            if text in allowed:
+            text = AssertShowsOneOf(sample, AllowedTimes(sample), "the local time")
+            if text is not None:
                 shown.append((index, text))
-            elif TornAcross(sample, allowed):
+            else:
                 # Mixed pages may even spell a third time; the watch counted that as a change.
                 torn.append(index)
-            else:
-                self.fail("shows %s where the local time is one of %s:\n%s" % (text, allowed, DescribeSample(sample)))
         for index in torn:
             earlier = [text for at, text in shown if at < index]
             later = [text for at, text in shown if at > index]

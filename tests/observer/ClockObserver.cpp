@@ -168,6 +168,7 @@ static int32_t ReadBar(HWND bar, BarReading* reading)
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     DWORD_PTR answer = 0;
+    reading->SentAt = CounterNow();
     // The platform carries the structure across to the clock's process and back.
     int32_t read = bar != 0 &&
                    SendMessageTimeoutA(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL,
@@ -187,15 +188,27 @@ static int32_t ReadBar(HWND bar, BarReading* reading)
 
 static HANDLE ReaderThreads[ObservedBars + 1];
 static volatile LONG ReadersStopping = 0;
+// A reading of all 42 bars wakes every reader with one event, so that the reads leave as close
+// together as the platform lets them: two events that take turns, one a reading (AllStart,
+// AllGeneration): each reader, once it has read for one, waits on the other, which was reset
+// before the one it read for was set.
+static HANDLE AllStart[2] = {0, 0};
+static volatile LONG AllGeneration = 0;
+// With QUORVALE_TEAR_MS, whether this reading's readers wait before they ask: every other one
+// at random, so that a watch holds both torn readings and whole ones.
+static volatile LONG TearThisReading = 0;
 
 static DWORD WINAPI ReadBarWhenAsked(void* parameter)
 {
     BarReader* reader = static_cast<BarReader*>(parameter);
+    LONG generation = 1;
     for (;;) {
-        WaitForSingleObject(reader->Start, INFINITE);
+        HANDLE starts[2] = {reader->Start, AllStart[generation % 2]};
+        if (WaitForMultipleObjects(2, starts, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+            generation++;
         if (ReadersStopping)
             return 0;
-        if (TearMilliseconds > 0) {
+        if (TearMilliseconds > 0 && TearThisReading) {
             // A multiplicative hash of a shared count: every reader and every reading draws anew.
             uint32_t draw = static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u;
             Sleep((draw >> 16) % static_cast<uint32_t>(TearMilliseconds + 1));
@@ -215,8 +228,11 @@ static int32_t StartReaders()
     if (GetEnvironmentVariableA("QUORVALE_TEAR_MS", tear, sizeof tear) > 0)
         TearMilliseconds = std::atoi(tear);
     AllAnswered = CreateEventA(NULL, FALSE, FALSE, NULL);
-    if (AllAnswered == 0)
+    AllStart[0] = CreateEventA(NULL, TRUE, FALSE, NULL);
+    AllStart[1] = CreateEventA(NULL, TRUE, FALSE, NULL);
+    if (AllAnswered == 0 || AllStart[0] == 0 || AllStart[1] == 0)
         return 0;
+    AllGeneration = 0;
     for (int32_t number = 1; number <= ObservedBars; number++) {
         BarReader* reader = &Readers[number];
         reader->Start = CreateEventA(NULL, FALSE, FALSE, NULL);
@@ -245,6 +261,8 @@ void StopReaders()
         CloseHandle(Readers[number].Start);
     }
     CloseHandle(AllAnswered);
+    CloseHandle(AllStart[0]);
+    CloseHandle(AllStart[1]);
     ReadersWindow = 0;
     ReadersStopping = 0;
     ReadersStarted = 0;
@@ -268,6 +286,12 @@ void AskBars(HWND clock, int32_t first, int32_t last)
     AimReaders(clock);
     ResetEvent(AllAnswered);
     Unanswered = last - first + 1;
+    if (first == 1 && last == ObservedBars) {
+        LONG generation = ++AllGeneration;
+        ResetEvent(AllStart[(generation + 1) % 2]);
+        SetEvent(AllStart[generation % 2]);
+        return;
+    }
     for (int32_t number = first; number <= last; number++)
         SetEvent(Readers[number].Start);
 }
@@ -287,6 +311,8 @@ int32_t ReadClock(HWND clock, ClockReading* reading)
     std::memset(reading, 0, sizeof *reading);
     if (!StartReaders())
         return 0;
+    if (TearMilliseconds > 0)
+        TearThisReading = (static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u >> 16) % 2;
     GetLocalTime(&reading->LocalBefore);
     reading->Before = CounterNow();
     AskBars(clock, 1, ObservedBars);
@@ -295,10 +321,23 @@ int32_t ReadClock(HWND clock, ClockReading* reading)
     reading->After = CounterNow();
     GetLocalTime(&reading->LocalAfter);
     reading->Complete = 1;
+    LONGLONG firstSent = Readers[1].Reading.SentAt;
+    LONGLONG lastSent = firstSent;
+    LONGLONG firstAnswer = Readers[1].Reading.AnsweredAt;
+    LONGLONG lastAnswer = firstAnswer;
     for (int32_t number = 1; number <= ObservedBars; number++) {
-        *BarOfNumber(reading, number) = Readers[number].Reading;
-        reading->Complete = reading->Complete && Readers[number].Reading.Read;
+        const BarReading& bar = Readers[number].Reading;
+        *BarOfNumber(reading, number) = bar;
+        reading->Complete = reading->Complete && bar.Read;
+        firstSent = bar.SentAt < firstSent ? bar.SentAt : firstSent;
+        lastSent = bar.SentAt > lastSent ? bar.SentAt : lastSent;
+        firstAnswer = bar.AnsweredAt < firstAnswer ? bar.AnsweredAt : firstAnswer;
+        lastAnswer = bar.AnsweredAt > lastAnswer ? bar.AnsweredAt : lastAnswer;
     }
+    reading->SpanMicroseconds = static_cast<int32_t>(CounterMilliseconds(firstSent, lastAnswer) * 1000.0);
+    reading->WaitMicroseconds = static_cast<int32_t>(CounterMilliseconds(lastSent, firstAnswer) * 1000.0);
+    reading->ShownWhole = reading->Complete && reading->SpanMicroseconds < ExpectedPumpSleepMilliseconds * 1000;
+    reading->FirstAnswerAt = firstAnswer;
     DecodeReading(reading);
     return reading->Complete;
 }
@@ -418,17 +457,17 @@ static int32_t IsLit(const BarReading& bar)
     return bar.Read && bar.Page == ExpectedLitPage;
 }
 
-// The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in the
-// whole reading and in the new one from its places to the one the new reading shows; -1 when
-// no count does.
-static int32_t SweepPasses(const WatchProgress& progress, const ClockReading& reading)
+// The fewest passes (0..9: the sweep repeats after ten) that take every thumb lit in the base
+// reading and in the new one from its places to the one the new reading shows; -1 when no
+// count does.
+static int32_t SweepPasses(const ClockReading& base, const int32_t* phases, const ClockReading& reading)
 {
     for (int32_t passes = 0; passes < ExpectedSweepCycle; passes++) {
         int32_t fits = 1;
         for (int32_t number = 1; number <= ObservedBars && fits; number++) {
             const BarReading& bar = *BarOfNumber(&reading, number);
-            if (IsLit(bar) && IsLit(*BarOfNumber(&progress.Whole, number)))
-                fits = (Advanced(progress.Phases[number], passes) & PhasesAt(bar.Position)) != 0;
+            if (IsLit(bar) && IsLit(*BarOfNumber(&base, number)))
+                fits = (Advanced(phases[number], passes) & PhasesAt(bar.Position)) != 0;
         }
         if (fits)
             return passes;
@@ -437,24 +476,67 @@ static int32_t SweepPasses(const WatchProgress& progress, const ClockReading& re
 }
 
 // The places of every lit thumb are taken from this reading, narrowed by the passes from the
-// whole reading when they are known.
-static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, int32_t passes)
+// base reading when they are known.
+static void TakeAsBase(ClockReading* base, int32_t* phases, const ClockReading& reading, int32_t passes)
 {
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
         int32_t places = IsLit(bar) ? PhasesAt(bar.Position) : 0;
-        if (passes >= 0 && IsLit(*BarOfNumber(&progress->Whole, number)))
-            places &= Advanced(progress->Phases[number], passes);
-        progress->Phases[number] = places;
+        if (passes >= 0 && IsLit(*BarOfNumber(base, number)))
+            places &= Advanced(phases[number], passes);
+        phases[number] = places;
     }
-    progress->Whole = reading;
+    *base = reading;
+}
+
+static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, int32_t passes)
+{
+    TakeAsBase(&progress->Whole, progress->Phases, reading, passes);
     progress->WholeIndex = progress->Readings;
     progress->TornInRow = 0;
 }
 
+static int32_t SecondOfDay(const char* text)
+{
+    return ((text[0] - '0') * 10 + text[1] - '0') * 3600 + ((text[2] - '0') * 10 + text[3] - '0') * 60 +
+           (text[4] - '0') * 10 + text[5] - '0';
+}
+
+// Both readings show a time, the same or one second apart: no segment lit in both can have
+// been dark between them, which takes two changes of the time.
+static int32_t LitThroughoutBetween(const ClockReading& earlier, const ClockReading& later)
+{
+    if (std::strchr(earlier.TimeText, '?') != 0 || std::strchr(later.TimeText, '?') != 0)
+        return 0;
+    return (SecondOfDay(later.TimeText) - SecondOfDay(earlier.TimeText) + 86400) % 86400 <= 1;
+}
+
+// The sweep over the readings shown whole by their timing alone: each must be one count of
+// passes on from the last one, or the clock moved its thumbs otherwise than one step a pass
+// all together (a sweep fault). A count of half the cycle or more, or a change of the time
+// that may have darkened a segment between them, cannot be judged: the places are taken afresh.
+static void FollowProvenSweep(WatchProgress* progress, const ClockReading& reading)
+{
+    if (!reading.ShownWhole)
+        return;
+    int32_t judged = progress->HasProven && LitThroughoutBetween(progress->Proven, reading);
+    int32_t passes = judged ? SweepPasses(progress->Proven, progress->ProvenPhases, reading) : -1;
+    if (judged && passes < 0 && progress->SweepFaults++ == 0) {
+        progress->FaultIndex = progress->Readings;
+        progress->FaultSince = progress->ProvenIndex;
+        progress->FaultBase = progress->Proven;
+    }
+    TakeAsBase(&progress->Proven, progress->ProvenPhases, reading,
+               passes >= 0 && passes < ExpectedSweepCycle / 2 ? passes : -1);
+    progress->ProvenIndex = progress->Readings;
+    progress->HasProven = 1;
+    progress->ProvenReadings++;
+}
+
 static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
 {
-    int32_t passes = progress->Readings > 0 ? SweepPasses(*progress, reading) : -1;
+    FollowProvenSweep(progress, reading);
+    int32_t passes = progress->Readings > 0 ? SweepPasses(progress->Whole, progress->Phases, reading) : -1;
     progress->LastPasses = passes < ExpectedSweepCycle / 2 ? passes : -1;
     progress->LastSince = progress->WholeIndex;
     if (passes >= ExpectedSweepCycle / 2) {
@@ -478,6 +560,41 @@ int32_t ReadingSince(const WatchProgress& progress)
     return progress.LastSince;
 }
 
+// The shortest of the latest steps, 0 when none was seen: a pump step lasts at least about as
+// long (readings a step or more apart, their first answers each a little late).
+static int32_t ShortestStep(const WatchProgress& progress)
+{
+    int32_t count = progress.Readings - 1 < WatchHistory ? progress.Readings - 1 : WatchHistory;
+    int32_t shortest = 0;
+    for (int32_t index = 0; index < count; index++)
+        if (progress.Steps[index] > 0 && (shortest == 0 || progress.Steps[index] < shortest))
+            shortest = progress.Steps[index];
+    return shortest;
+}
+
+// Moves the next reading's send by half of what this one waited beyond the aim; a pace as long
+// as the shortest step is taken a step earlier, the same moment of the clock's cycle, so that
+// the watch sees every pass it can.
+static void LearnPace(WatchProgress* progress, const ClockReading& reading)
+{
+    int32_t step = static_cast<int32_t>(CounterMilliseconds(progress->Last.FirstAnswerAt, reading.FirstAnswerAt) *
+                                        1000.0);
+    progress->Steps[(progress->Readings - 1) % WatchHistory] = step;
+    int32_t shortest = ShortestStep(*progress);
+    int32_t pace = progress->PaceMicroseconds + (reading.WaitMicroseconds - AimMicroseconds) / 2;
+    if (shortest > 0 && pace >= shortest)
+        pace -= shortest;
+    progress->PaceMicroseconds = pace < 0 ? 0 : pace;
+}
+
+void PaceReading(const WatchProgress& progress)
+{
+    if (progress.Readings == 0)
+        return;
+    while (CounterMilliseconds(progress.Last.After, CounterNow()) * 1000.0 < progress.PaceMicroseconds)
+        Sleep(1);
+}
+
 void AddReading(WatchProgress* progress, const ClockReading& reading)
 {
     int32_t changed = progress->Readings > 0 && BarsChanged(progress->Last, reading);
@@ -498,6 +615,8 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
             progress->NewSeconds++;
         std::memcpy(progress->LastShown, reading.TimeText, sizeof progress->LastShown);
     }
+    if (reading.Complete && progress->Last.Complete)
+        LearnPace(progress, reading);
     progress->BeganAt[progress->Readings % WatchHistory] = reading.LocalBefore;
     progress->Changed[progress->Readings % WatchHistory] = changed;
     progress->Readings++;
@@ -529,12 +648,6 @@ int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest)
         }
     }
     return 0;
-}
-
-static int32_t SecondOfDay(const char* text)
-{
-    return ((text[0] - '0') * 10 + text[1] - '0') * 3600 + ((text[2] - '0') * 10 + text[3] - '0') * 60 +
-           (text[4] - '0') * 10 + text[5] - '0';
 }
 
 enum { DayMilliseconds = 86400 * 1000 };
@@ -569,6 +682,14 @@ int32_t ShowsCurrentSecond(const WatchProgress& progress)
            SecondOfDay(progress.Last.TimeText) == MillisecondOfDay(progress.Last.LocalAfter) / 1000;
 }
 
+void PrintSweepFault(const WatchProgress& progress)
+{
+    std::printf("the thumbs did not sweep one step a pass together: no count of passes carries every thumb lit in "
+                "both from reading %d to reading %d, both shown whole by their timing\n",
+                progress.FaultSince, progress.FaultIndex);
+    PrintReading("  the earlier", progress.FaultBase);
+}
+
 int32_t FewestPositions(const WatchProgress& progress)
 {
     int32_t fewest = 0;
@@ -583,7 +704,7 @@ int32_t FewestPositions(const WatchProgress& progress)
 
 int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal)
 {
-    return progress.Readings > 0 && progress.Passes >= goal.Passes && progress.SinglePasses >= goal.SinglePasses &&
+    return progress.Readings > 0 && progress.SweepFaults == 0 && progress.Passes >= goal.Passes && progress.SinglePasses >= goal.SinglePasses &&
            progress.NewSeconds >= goal.NewSeconds &&
            (goal.Positions == 0 || FewestPositions(progress) >= goal.Positions) &&
            (!goal.ShowsTime || progress.ShowsTime);
@@ -599,9 +720,13 @@ int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, Clo
         AddReading(&progress, *reading);
         if (GoalReached(progress, goal))
             return 1;
+        if (progress.SweepFaults > 0) {
+            PrintSweepFault(progress);
+            return 0;
+        }
         if (!IsWindow(clock) || CounterMilliseconds(start, CounterNow()) > milliseconds)
             return 0;
-        Sleep(1);
+        PaceReading(progress);
     }
 }
 

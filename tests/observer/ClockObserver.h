@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "tests/support/ExpectedBars.h"
+#include "tests/support/ExpectedPump.h"
 
 enum {
     ObservedDigits = ExpectedDigits,
@@ -24,7 +25,8 @@ enum {
     HungMilliseconds = 60000,
 };
 
-// What one bar answered, with the observer's performance counter when the answer came back.
+// What one bar answered, with the observer's performance counter just before the read was
+// sent and when the answer came back.
 struct BarReading {
     int32_t Read;   // 0 when the bar was not found or did not answer
     int32_t Minimum;
@@ -32,12 +34,24 @@ struct BarReading {
     int32_t Page;
     int32_t Position;
     int32_t TrackPosition;
+    LONGLONG SentAt;
     LONGLONG AnsweredAt;
 };
 
 // One batch of all 42 reads. Bars[digit][segment] numbered from 1 like the clock's grids;
 // Before and After (performance counter) and LocalBefore and LocalAfter (the observer's local
 // time) enclose the batch: the clock answered every read between them.
+//
+// Whole: the timing shows that the clock answered all 42 reads in one pump step, so that they
+// show the bars between two passes. The clock answers reads sent to it only while it looks at
+// its queue, once a pump step, and a step that finds no message sleeps
+// ExpectedPumpSleepMilliseconds before the next pass: so two reads answered in different steps
+// lie further apart than that sleep, counted from the earlier one's send (before it was
+// answered) to the later one's answer (after). A reading whose first send and last answer lie
+// closer (Span) was answered in one step, whatever the delays of the observer's own threads.
+// Any other reading may be torn: some of its reads answered a pass or more after others. The
+// rule needs the step's sleep, so it holds while no message is posted to the clock; an action
+// on it (a click, a posted message) comes before the watch that judges it.
 struct ClockReading {
     BarReading Bars[ObservedDigits + 1][ObservedSegments + 1];
     LONGLONG Before;
@@ -45,6 +59,10 @@ struct ClockReading {
     SYSTEMTIME LocalBefore;
     SYSTEMTIME LocalAfter;
     int32_t Complete;                    // 1 when all 42 bars answered
+    int32_t SpanMicroseconds;            // from the first read sent to the last answer
+    int32_t ShownWhole;                  // 1 when complete and Span is under the pump's sleep
+    int32_t WaitMicroseconds;            // from the last read sent to the first answer
+    LONGLONG FirstAnswerAt;
     char TimeText[ObservedDigits + 1];   // '?' for a digit whose bars spell no glyph
 };
 
@@ -150,6 +168,22 @@ struct WatchProgress {
     // whether it differed from the one before (then a pass lay between them).
     SYSTEMTIME BeganAt[WatchHistory];
     int32_t Changed[WatchHistory];
+    // The pace of the readings (PaceReading): how long after the last answer of one the next
+    // is sent, and the latest times between the first answers of two readings in a row (one
+    // reading a pump step, mostly).
+    int32_t PaceMicroseconds;
+    int32_t Steps[WatchHistory];
+    // The sweep over the readings shown whole by their timing (ShownWhole): the last of them,
+    // its index and its thumbs' places; the sweep faults seen, the first one's readings.
+    ClockReading Proven;
+    int32_t HasProven;
+    int32_t ProvenReadings;
+    int32_t ProvenIndex;
+    int32_t ProvenPhases[ObservedBars + 1];
+    int32_t SweepFaults;
+    int32_t FaultIndex;
+    int32_t FaultSince;
+    ClockReading FaultBase;
 };
 
 // The passes between the last reading and the last whole one before it (ReadingSince, an
@@ -170,7 +204,11 @@ int32_t ReadingPasses(const WatchProgress& progress);
 int32_t ReadingSince(const WatchProgress& progress);
 void StartProgress(WatchProgress* progress);
 void AddReading(WatchProgress* progress, const ClockReading& reading);
+// No goal is reached once the watch has seen a sweep fault: two readings shown whole by their
+// timing alone, the same second or one apart, whose thumbs no one count of passes explains.
 int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal);
+// Names the first sweep fault and prints the earlier of its two readings.
+void PrintSweepFault(const WatchProgress& progress);
 // The fewest places at which a thumb lit throughout has been seen, 0 when none was.
 int32_t FewestPositions(const WatchProgress& progress);
 // The observer's local time at the start of a reading that the clock answered at least two
@@ -193,8 +231,16 @@ int32_t ShowsLocalTime(const WatchProgress& progress);
 // the clock sampled the time it shows, on a slow machine too, where ShownSeconds is rarely 1.
 int32_t ShowsCurrentSecond(const WatchProgress& progress);
 
+// Waits until the moment for the next reading of a watch. Sent at once after the last one, a
+// reading would wait in the clock's queue for most of a pass, longer than the pump's sleep, and
+// so could never be shown whole; so each one is sent to arrive a little before the clock's next
+// look at its queue (AimMicroseconds before it), the pace learnt from how long the readings
+// before it waited there.
+enum { AimMicroseconds = 2500 };
+void PaceReading(const WatchProgress& progress);
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
-// 1 when the goal was reached.
+// 1 when the goal was reached; 0 at the deadline, or at once on a sweep fault, which it names
+// (PrintSweepFault).
 int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading);
 int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockReading* reading);
 // Reads until the bars show the local time (the goal ShowsTime).

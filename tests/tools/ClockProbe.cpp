@@ -199,16 +199,10 @@ static int32_t PrintBars(HWND window)
 static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest,
                         const WatchProgress& progress)
 {
-    LONGLONG first = BarOfNumber(&reading, 1)->AnsweredAt;
-    LONGLONG last = first;
-    for (int32_t number = 1; number <= ObservedBars; number++) {
-        LONGLONG answered = BarOfNumber(&reading, number)->AnsweredAt;
-        first = answered < first ? answered : first;
-        last = answered > last ? answered : last;
-    }
-    std::printf("sample n=%d before=%d after=%d spread=%ld ok=%d earliest=%d passes=%d since=%d shows=%s from=%d bars=",
+    std::printf("sample n=%d before=%d after=%d span=%d wait=%d whole=%d ok=%d earliest=%d passes=%d since=%d shows=%s "
+                "from=%d bars=",
                 sampleIndex, MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
-                static_cast<long>(CounterMilliseconds(first, last) * 1000.0), reading.Complete, earliest,
+                reading.SpanMicroseconds, reading.WaitMicroseconds, reading.ShownWhole, reading.Complete, earliest,
                 ReadingPasses(progress), ReadingSince(progress), reading.TimeText, ShownFrom(progress));
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
@@ -264,6 +258,8 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
             reached = 1;
             break;
         }
+        if (progress.SweepFaults > 0)
+            break;
         if (StopAsked)
             break;
         if (CounterMilliseconds(started, CounterNow()) >= duration) {
@@ -272,10 +268,15 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
         }
         if (period > 0)
             Sleep(static_cast<DWORD>(period));
+        else
+            PaceReading(progress);
     }
-    std::printf("watched samples=%d milliseconds=%ld passes=%d singles=%d seconds=%d positions=%d reached=%d\n",
+    std::printf("watched samples=%d milliseconds=%ld passes=%d singles=%d seconds=%d positions=%d whole=%d "
+                "sweepfaults=%d fault=%d faultsince=%d reached=%d\n",
                 printed, static_cast<long>(CounterMilliseconds(started, CounterNow())), progress.Passes,
-                progress.SinglePasses, progress.NewSeconds, FewestPositions(progress), reached);
+                progress.SinglePasses, progress.NewSeconds, FewestPositions(progress), progress.ProvenReadings,
+                progress.SweepFaults, progress.SweepFaults ? progress.FaultIndex : -1,
+                progress.SweepFaults ? progress.FaultSince : -1, reached);
     return status;
 }
 
