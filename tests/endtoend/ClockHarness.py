@@ -358,8 +358,15 @@ def WatchedSoFar(watch):
 
 
 def WaitForWatched(watch, count, what):
-    """Waits until a background watch has taken count samples."""
-    WaitFor(lambda: len(WatchedSoFar(watch)) >= count, what,
+    """Waits until a background watch has taken count samples; fails at once when the watch
+    ended first (at a sweep fault, which EndWatch names)."""
+    def Taken():
+        if watch.process.poll() is not None and len(WatchedSoFar(watch)) < count:
+            raise AssertionError("the background watch ended after %d of %d samples" % (len(WatchedSoFar(watch)),
+                                                                                      count))
+        return len(WatchedSoFar(watch)) >= count
+
+    WaitFor(Taken, what,
             seen=lambda: "%d of %d samples, the watch %s" % (len(WatchedSoFar(watch)), count, "running" if
                                                               watch.process.poll() is None else "ended"))
 
@@ -420,6 +427,28 @@ def AssertShowsOneOf(sample, times, context):
     raise AssertionError("%s: shows %s where the time is one of %s%s: %s" % (
         context, sample["shows"], times, " (a sample shown whole by its timing)" if sample["whole"] else "",
         DescribeSample(sample)))
+
+
+def AssertSecondsInOrder(shown, context):
+    """shown: (sample, time text) of the samples that show one time, in the order read. Every
+    second shows up, in order, none skipped, except where a correct clock may have taken no
+    time sample in the seconds between: a pass waits more than a second on a busy machine, and
+    the observer may look away. A skip from one time to one k seconds on is allowed only when,
+    from the earliest moment whose second the last sample of the earlier time may show (its
+    from) to the end of the first sample of the later one, more than k - 1 seconds passed. A
+    clock held up that long passes; a clock that skips a second, read pass by pass, fails.
+    Returns the number of changes seen."""
+    changes = 0
+    for (earlier, text), (later, nextText) in zip(shown, shown[1:]):
+        if text == nextText:
+            continue
+        changes += 1
+        step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
+        window = (later["after"] - ShownFrom(earlier)) % 86400000
+        if not (step == 1 or (1 < step < 10 and window > (step - 1) * 1000)):
+            raise AssertionError("%s: from %s to %s in %d ms, between\n%s\n%s" % (
+                context, text, nextText, window, DescribeSample(earlier), DescribeSample(later)))
+    return changes
 
 
 def SecondOfDay(text):

@@ -21,8 +21,8 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, AssertShowsOneOf, ClockTestCase, DescribeSample, HungSeconds, SecondOfDay,
-                          StartClock, StopClock, TimeText, Watch)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
+                          HungSeconds, SecondOfDay, StartClock, StopClock, TimeText, Watch)
 from LocalZone import ZoneAhead
 
 DayMilliseconds = 86400 * 1000
@@ -65,6 +65,7 @@ class ZoneWatch:
         self.offset = offsetSeconds
         self.zone = zone
         self.shown = []
+        self.shownSamples = []   # (sample in the clock's zone, time text) of every one that shows one time
         self.torn = 0
         self.firstRead = None   # the local time of the first read, in milliseconds of the day
 
@@ -88,13 +89,13 @@ class ZoneWatch:
                                     (self.zone, self.offset))
             if text is None:
                 self.torn += 1
-            elif not self.shown or self.shown[-1] != text:
+                continue
+            self.shownSamples.append((local, text))
+            if not self.shown or self.shown[-1] != text:
                 self.shown.append(text)
 
     def CheckSecondsInOrder(self):
-        steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for earlier, later in zip(self.shown,
-                                                                                               self.shown[1:])]
-        self.test.assertEqual(steps, [1] * len(steps), "in %s the clock showed %s" % (self.zone, self.shown))
+        AssertSecondsInOrder(self.shownSamples, "in %s the clock showed %s" % (self.zone, self.shown))
         # A torn read comes only with a new second, and then once at most.
         self.test.assertLessEqual(self.torn, len(self.shown), "in %s: %d torn reads" % (self.zone, self.torn))
 

@@ -17,8 +17,17 @@ pass apart: the watch waits for twenty such pairs.
 
 The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
 throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
-moves its thumbs two steps a pass never shows), and passes enough to see segments go dark and
-light up again."""
+moves its thumbs two steps a pass never shows), and four changes of the time shown. Three
+changes of the seconds' units darken a segment and light again one that went dark, whatever
+the second the watch starts at (0 -> 1 darkens a, d, e and f, 1 -> 2 lights a, d and e again;
+7 -> 8 -> 9 darkens e, and 9 -> 0 lights it again); the fourth is for a torn sample whose pages
+spell a third time, which the watch counts as a change. So a watch sees thumbs stop as their
+segment goes dark and resume as it lights again, and the test says how often it judged each;
+only where such a change fell between samples that may be torn is it not judged.
+
+The observer also follows the sweep over the samples shown whole by their timing alone (whole=1):
+each must be one count of passes on from the last such one, or the watch fails naming both
+(ClockHarness.AssertNoSweepFault)."""
 
 import collections
 import unittest
@@ -51,7 +60,7 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6}
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6, "newSeconds": 4}
 Watched = []
 
 
@@ -85,6 +94,7 @@ class SweepTests(ClockTestCase):
         # The sweep as the whole samples show it, from the sample numbered whole.
         whole, state = 0, Seeded(samples[0])
         passCounts = []
+        judged = collections.Counter()
         seenWhileLit = {barId: set() for barId in BarIds}
         for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
             for barId in BarIds:
@@ -117,6 +127,7 @@ class SweepTests(ClockTestCase):
                         # Lit again: the sweep goes on from where it stopped, at least one pass on.
                         resumed = AdvanceWithin(phases, 1, max(most, 1), position)
                         self.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
+                        judged["resumed as its segment lit again"] += 1
                         state[barId] = ("lit", PhasesOf(position))
                     else:
                         state[barId] = ("lit", PhasesOf(position))
@@ -124,6 +135,7 @@ class SweepTests(ClockTestCase):
                     # Gone dark: the narrow thumb stays where the last lit pass put it.
                     stopped = AdvanceWithin(phases, 0, most, position)
                     self.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
+                    judged["stopped as its segment went dark"] += 1
                     state[barId] = ("dark", stopped)
             whole = index
         # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
@@ -133,6 +145,7 @@ class SweepTests(ClockTestCase):
         self.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
                                 "(-1: torn): %s" % counts)
         print("pairs of samples by the passes between them (-1: torn): %s" % counts)
+        print("thumbs judged as their segment changed: %s" % dict(judged))
         # A thumb lit all along covers the whole sweep, both ends included.
         litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
         self.assertTrue(litThroughout)

@@ -10,8 +10,8 @@ before and one of the second after, one at most per change."""
 
 import unittest
 
-from ClockHarness import (AllowedTimes, AssertShowsOneOf, ClockTestCase, DescribeSample, SecondOfDay, StartClock,
-                          TimeText, TornBetween, WatchUntil)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
+                          StartClock, TornBetween, WatchUntil)
 
 NewSeconds = 4
 
@@ -40,22 +40,8 @@ class TimeTests(ClockTestCase):
             self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
                             "a torn sample mixes other times than those around it:\n" + context)
             self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
-        # Every second of the watch shows up, in order, none skipped. Only where the observer looked
-        # away for longer than a second may one pass unseen, or where the clock was behind: a sample
-        # that shows a second older than the one in which its read began saw a clock held up (on a
-        # busy machine a pass may wait more than a second), whose next sample of the time may lie
-        # as many seconds on. A sample is allowed to show such a second only where the watch cannot
-        # yet tell that the clock had passes since (AllowedTimes), so a clock that skips seconds
-        # is still told by the samples around its skips.
-        changes = [(earlier, later) for earlier, later in zip(shown, shown[1:]) if earlier[1] != later[1]]
-        self.assertGreaterEqual(len(changes), NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
-        for (first, text), (second, nextText) in changes:
-            step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
-            away = samples[second]["before"] - samples[first]["after"]
-            behind = (SecondOfDay(TimeText(samples[first]["before"])) - SecondOfDay(text)) % 86400
-            self.assertTrue(step == 1 or (1 < step < 10 and (away > (step - 1) * 1000 or step - 1 <= behind)),
-                            "from %s to %s between\n%s\n%s" % (text, nextText, DescribeSample(samples[first]),
-                                                               DescribeSample(samples[second])))
+        changes = AssertSecondsInOrder([(samples[index], text) for index, text in shown], "the seconds shown")
+        self.assertGreaterEqual(changes, NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
 
 
 if __name__ == "__main__":

@@ -560,38 +560,40 @@ int32_t ReadingSince(const WatchProgress& progress)
     return progress.LastSince;
 }
 
-// The shortest of the latest steps, 0 when none was seen: a pump step lasts at least about as
-// long (readings a step or more apart, their first answers each a little late).
+// The shortest of the latest times of a pass, 0 when none was seen: a pump step lasts at least
+// about as long (the first answers of the readings each a little late).
 static int32_t ShortestStep(const WatchProgress& progress)
 {
-    int32_t count = progress.Readings - 1 < WatchHistory ? progress.Readings - 1 : WatchHistory;
     int32_t shortest = 0;
-    for (int32_t index = 0; index < count; index++)
+    for (int32_t index = 0; index < WatchHistory; index++)
         if (progress.Steps[index] > 0 && (shortest == 0 || progress.Steps[index] < shortest))
             shortest = progress.Steps[index];
     return shortest;
 }
 
-// Moves the next reading's send by half of what this one waited beyond the aim; a pace as long
-// as the shortest step is taken a step earlier, the same moment of the clock's cycle, so that
-// the watch sees every pass it can.
+// Moves the next reading's send by half of what this one waited beyond the aim, but never to
+// within the aim of the shortest step, so that the watch sees every pass it can: a reading that
+// just missed a look at the queue waits nearly a step, and the next one is then sent as late
+// as that allows.
 static void LearnPace(WatchProgress* progress, const ClockReading& reading)
 {
-    int32_t step = static_cast<int32_t>(CounterMilliseconds(progress->Last.FirstAnswerAt, reading.FirstAnswerAt) *
-                                        1000.0);
-    progress->Steps[(progress->Readings - 1) % WatchHistory] = step;
+    // The time of one pass: between the first answers of two readings in a row, divided by the
+    // passes that the sweep counts between them.
+    int32_t passes = progress->LastSince == progress->Readings - 1 ? progress->LastPasses : 0;
+    if (passes > 0)
+        progress->Steps[progress->Readings % WatchHistory] = static_cast<int32_t>(
+            CounterMilliseconds(progress->Last.FirstAnswerAt, reading.FirstAnswerAt) * 1000.0 / passes);
     int32_t shortest = ShortestStep(*progress);
     int32_t pace = progress->PaceMicroseconds + (reading.WaitMicroseconds - AimMicroseconds) / 2;
-    if (shortest > 0 && pace >= shortest)
-        pace -= shortest;
-    progress->PaceMicroseconds = pace < 0 ? 0 : pace;
+    int32_t longest = shortest - AimMicroseconds;
+    progress->PaceMicroseconds = pace < 0 ? 0 : shortest > 0 && pace > longest ? (longest > 0 ? longest : 0) : pace;
 }
 
-void PaceReading(const WatchProgress& progress)
+void PaceReading(WatchProgress* progress)
 {
-    if (progress.Readings == 0)
+    if (progress->Readings == 0)
         return;
-    while (CounterMilliseconds(progress.Last.After, CounterNow()) * 1000.0 < progress.PaceMicroseconds)
+    while (CounterMilliseconds(progress->Last.After, CounterNow()) * 1000.0 < progress->PaceMicroseconds)
         Sleep(1);
 }
 
@@ -726,7 +728,7 @@ int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, Clo
         }
         if (!IsWindow(clock) || CounterMilliseconds(start, CounterNow()) > milliseconds)
             return 0;
-        PaceReading(progress);
+        PaceReading(&progress);
     }
 }
 

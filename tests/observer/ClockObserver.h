@@ -173,6 +173,7 @@ struct WatchProgress {
     // reading a pump step, mostly).
     int32_t PaceMicroseconds;
     int32_t Steps[WatchHistory];
+
     // The sweep over the readings shown whole by their timing (ShownWhole): the last of them,
     // its index and its thumbs' places; the sweep faults seen, the first one's readings.
     ClockReading Proven;
@@ -237,7 +238,7 @@ int32_t ShowsCurrentSecond(const WatchProgress& progress);
 // look at its queue (AimMicroseconds before it), the pace learnt from how long the readings
 // before it waited there.
 enum { AimMicroseconds = 2500 };
-void PaceReading(const WatchProgress& progress);
+void PaceReading(WatchProgress* progress);
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
 // 1 when the goal was reached; 0 at the deadline, or at once on a sweep fault, which it names
 // (PrintSweepFault).
