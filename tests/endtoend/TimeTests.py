@@ -8,12 +8,19 @@ new second cut its reads in two may show no single time; such a torn sample (its
 spell a third time) can only lie where the time shown changes, between a sample of the second
 before and one of the second after, one at most per change."""
 
+import os
+import signal
+import time
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
-                          StartClock, TornBetween, WatchUntil)
+                          EndWatch, SecondOfDay, StartClock, StartWatch, TornBetween, WaitFor, WaitForWatched,
+                          WatchedSoFar, WatchUntil)
 
 NewSeconds = 4
+# How long the system holds the clock up in testHeldUpClockCatchesUp: more than two seconds, so
+# that at least one whole second passes in which the clock can take no time sample.
+HeldUpSeconds = 2.2
 
 
 class TimeTests(ClockTestCase):
@@ -42,6 +49,37 @@ class TimeTests(ClockTestCase):
             self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
         changes = AssertSecondsInOrder([(samples[index], text) for index, text in shown], "the seconds shown")
         self.assertGreaterEqual(changes, NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
+
+    def testHeldUpClockCatchesUp(self):
+        """The system stops the clock's process for HeldUpSeconds, as a busy machine may hold a
+        program up: the clock samples no time meanwhile, so the seconds shown skip, and then it
+        shows the local time again. The one rule for the seconds in order accepts that skip,
+        which the clock could not avoid, and the time shown after it."""
+        clock = StartClock()
+        watch = StartWatch(clock)
+        try:
+            WaitForWatched(watch, 10, "samples before the hold-up")
+            os.kill(clock.process.pid, signal.SIGSTOP)
+            try:
+                time.sleep(HeldUpSeconds)
+            finally:
+                os.kill(clock.process.pid, signal.SIGCONT)
+            resumed = len(WatchedSoFar(watch))
+
+            def ShownAfter():
+                return {sample["shows"] for sample in WatchedSoFar(watch)[resumed:]}
+
+            WaitFor(lambda: len(ShownAfter()) >= 3, "two changes of the time shown after the hold-up",
+                    seen=lambda: "%s" % sorted(ShownAfter()))
+        finally:
+            samples = EndWatch(watch)
+        shown = [(sample, AssertShowsOneOf(sample, AllowedTimes(sample), "around the hold-up")) for sample in samples]
+        shown = [(sample, text) for sample, text in shown if text is not None]
+        AssertSecondsInOrder(shown, "around the hold-up")
+        steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for (_, earlier), (_, later) in
+                 zip(shown, shown[1:]) if earlier != later]
+        self.assertTrue(any(step > 1 for step in steps), "no second was skipped while the clock was held up for "
+                        "%.1f s: %s" % (HeldUpSeconds, [text for _, text in shown]))
 
 
 if __name__ == "__main__":
