@@ -153,8 +153,9 @@ struct BarReader {
 
 static BarReader Readers[ObservedBars + 1];
 static int32_t ReadersStarted = 0;
-// QUORVALE_TEAR_MS=N: each reader waits a random 0..N ms before it asks, so that the answers
-// of one reading spread over several pump steps, as on a slow machine (scripts/slow-machine.sh).
+// QUORVALE_TEAR_MS=N: in every other reading at random, each reader waits a random 0..N ms
+// before it asks, so that the answers of that reading spread over several pump steps, as on a
+// slow machine (scripts/slow-machine.sh).
 static int32_t TearMilliseconds = 0;
 static volatile LONG TearDraws = 0;
 static HWND ReadersWindow = 0;
