@@ -285,7 +285,7 @@ def ParseSample(line):
 
 
 GoalWords = {"passes": "passes", "singles": "singles", "positions": "positions", "newSeconds": "seconds",
-             "showsTime": "shows"}
+             "showsTime": "shows", "whole": "whole"}
 
 
 def GoalArguments(goals):
@@ -336,8 +336,9 @@ def WatchUntil(clock, period=0, **goals):
     """Samples until every goal is reached: passes=N passes seen (samples that changed),
     singles=N pairs of samples one pass apart (every thumb lit in both moved one step),
     positions=N places seen of every thumb lit in all samples, newSeconds=N changes of the time
-    shown, showsTime=1 the last sample shows the local time; fails when a deadline that only a
-    hung clock reaches passes first."""
+    shown, showsTime=1 the last sample shows the local time, whole=N samples shown whole by
+    their timing, which are judged strictly; fails when a deadline that only a hung clock
+    reaches passes first."""
     return Watch(clock, period, HungSeconds, **goals)
 
 
@@ -776,8 +777,9 @@ def WaitUntilInputHandled(clock):
 
 def WatchAfterInput(clock):
     """A watch after an action, of passes enough to judge the bars (WatchedPasses, and
-    WatchedPositions places of every thumb lit throughout)."""
-    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions)
+    WatchedPositions places of every thumb lit throughout), with a sample shown whole by its
+    timing among them."""
+    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions, whole=1)
 
 
 class ClockTestCase(unittest.TestCase):

@@ -60,7 +60,9 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6, "newSeconds": 4}
+# Samples shown whole by their timing, whose sweep the observer judges strictly.
+WholeSamples = 10
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6, "newSeconds": 4, "whole": WholeSamples}
 Watched = []
 
 

@@ -26,7 +26,7 @@ HeldUpSeconds = 2.2
 class TimeTests(ClockTestCase):
     def testShowsLocalTime(self):
         clock = StartClock()
-        samples = WatchUntil(clock, newSeconds=NewSeconds)
+        samples = WatchUntil(clock, newSeconds=NewSeconds, whole=NewSeconds)
         # (sample index, time shown) of every sample that shows one time; indices of the torn ones.
         shown = []
         torn = []

@@ -707,10 +707,10 @@ int32_t FewestPositions(const WatchProgress& progress)
 
 int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal)
 {
-    return progress.Readings > 0 && progress.SweepFaults == 0 && progress.Passes >= goal.Passes && progress.SinglePasses >= goal.SinglePasses &&
-           progress.NewSeconds >= goal.NewSeconds &&
+    return progress.Readings > 0 && progress.SweepFaults == 0 && progress.Passes >= goal.Passes &&
+           progress.SinglePasses >= goal.SinglePasses && progress.NewSeconds >= goal.NewSeconds &&
            (goal.Positions == 0 || FewestPositions(progress) >= goal.Positions) &&
-           (!goal.ShowsTime || progress.ShowsTime);
+           (!goal.ShowsTime || progress.ShowsTime) && progress.ProvenReadings >= goal.WholeReadings;
 }
 
 int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading)

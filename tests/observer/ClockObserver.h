@@ -58,10 +58,10 @@ struct ClockReading {
     LONGLONG After;
     SYSTEMTIME LocalBefore;
     SYSTEMTIME LocalAfter;
-    int32_t Complete;                    // 1 when all 42 bars answered
-    int32_t SpanMicroseconds;            // from the first read sent to the last answer
-    int32_t ShownWhole;                  // 1 when complete and Span is under the pump's sleep
-    int32_t WaitMicroseconds;            // from the last read sent to the first answer
+    int32_t Complete;           // 1 when all 42 bars answered
+    int32_t SpanMicroseconds;   // from the first read sent to the last answer
+    int32_t ShownWhole;         // 1 when complete and Span is under the pump's sleep
+    int32_t WaitMicroseconds;   // from the last read sent to the first answer
     LONGLONG FirstAnswerAt;
     char TimeText[ObservedDigits + 1];   // '?' for a digit whose bars spell no glyph
 };
@@ -134,13 +134,14 @@ int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later);
 // ---- watching: what a caller waits for, counted over consecutive readings
 
 struct WatchGoal {
-    int32_t Passes;         // passes seen: readings after which some thumb lit in both moved
-    int32_t SinglePasses;   // pairs of whole readings exactly one pass apart (ReadingPasses 1),
-                            // with only torn ones between: every thumb lit in both took one step
-    int32_t Positions;      // every thumb lit in all readings (one at least) seen at so many places
-    int32_t NewSeconds;     // changes of the time shown
-    int32_t ShowsTime;      // 1: the last reading shows the second in which it ended
-                            // (ShowsCurrentSecond)
+    int32_t Passes;          // passes seen: readings after which some thumb lit in both moved
+    int32_t SinglePasses;    // pairs of whole readings exactly one pass apart (ReadingPasses 1),
+                             // with only torn ones between: every thumb lit in both took one step
+    int32_t Positions;       // every thumb lit in all readings (one at least) seen at so many places
+    int32_t NewSeconds;      // changes of the time shown
+    int32_t ShowsTime;       // 1: the last reading shows the second in which it ended
+    int32_t WholeReadings;   // readings shown whole by their timing (ShownWhole), judged strictly
+                             // (ShowsCurrentSecond)
 };
 
 enum { WatchHistory = 32 };

@@ -29,6 +29,7 @@
 //                               positions=N  every thumb lit throughout seen at N places
 //                               seconds=N    so many changes of the time shown
 //                               shows=1      the bars show the local time
+//                               whole=N      so many readings shown whole by their timing
 //                               stdin        until a line (or the end) on standard input
 //                                            (not in serve: there the input holds commands)
 //                               a sample says, like a bar line, shows= and from=
@@ -289,7 +290,7 @@ static int32_t ParseGoal(const char* word, WatchGoal* goal, int32_t* untilInput)
     };
     const NamedGoal names[] = {
         {"passes=", &goal->Passes},      {"singles=", &goal->SinglePasses}, {"positions=", &goal->Positions},
-        {"seconds=", &goal->NewSeconds}, {"shows=", &goal->ShowsTime},
+        {"seconds=", &goal->NewSeconds}, {"shows=", &goal->ShowsTime},      {"whole=", &goal->WholeReadings},
     };
     if (std::strcmp(word, "stdin") == 0 && !Serving) {
         *untilInput = 1;
@@ -409,7 +410,8 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
         for (int32_t index = next + 3; index < argc; index++)
             if (!ParseGoal(argv[index], &goal, &untilInput))
                 return Usage();
-        int32_t hasGoal = goal.Passes || goal.SinglePasses || goal.Positions || goal.NewSeconds || goal.ShowsTime;
+        int32_t hasGoal = goal.Passes || goal.SinglePasses || goal.Positions || goal.NewSeconds || goal.ShowsTime ||
+                          goal.WholeReadings;
         return Watch(window, static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]), goal, hasGoal,
                      untilInput);
     }
