@@ -11,26 +11,32 @@ desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinat
     FindWindow(clock)              # the window line: rect, styles, active/focus/capture of its thread
     ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
                                    # and before and after: when the 42 bars were read together
-    Watch(clock, period, seconds)  # samples {"before", "after", "spread", "ok", "earliest",
+    Watch(clock, period, seconds)  # samples {"before", "after", "span", "whole", "ok",
                                    # "passes", "since", "shows", "from", "bars"} with bars =
                                    # {barId: (min, max, page, pos)}; before and after are the
-                                   # observer's local time, in milliseconds of the day; passes,
-                                   # the passes since the whole sample numbered since, as the
-                                   # sweep tells them, -1 for a torn sample; shows, the time the
-                                   # observer decoded ('?' for a digit that spells no glyph), and
-                                   # from, the earliest moment whose second it may show
+                                   # observer's local time, in milliseconds of the day; span, from
+                                   # the first read sent to the last answer (us), whole, 1 when
+                                   # that shows all 42 answered in one pump step; passes, the
+                                   # passes since the sample numbered since, as the sweep tells
+                                   # them, -1 where it cannot; shows, the time the observer
+                                   # decoded ('?' for a digit that spells no glyph), and from,
+                                   # the earliest moment whose second it may show
     WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
                                    # one pass apart), positions (of every thumb lit throughout),
-                                   # newSeconds (changes of the time shown), showsTime; fails
-                                   # when a deadline that only a hung clock reaches passes first
+                                   # newSeconds (changes of the time shown), showsTime, whole;
+                                   # fails when a deadline that only a hung clock reaches passes
+                                   # first, and at once on a sweep fault (AssertNoSweepFault)
     WatchToward(clock, 0, HungSeconds, passes=10)   # the same without failing: (samples, the
                                    # watch's last line); AssertReached(line, goals) judges it
     watch = StartWatch(clock)      # samples in the background, while the test acts ...
     WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
     EndWatch(watch)                # ... until this; returns them
     DecodeTime(sample)             # "HHMMSS" that the observer read off the bars, or None
-    AssertShowsOneOf(sample, times, context)   # the sample shows one of the times, or mixes
-                                   # two seconds in a row among them (read across a new second)
+    AssertShowsOneOf(sample, times, context)   # the one rule for the time shown: a sample
+                                   # shown whole shows one of the times; only one that may be
+                                   # torn may mix two seconds in a row among them; returns it
+    AssertSecondsInOrder(shown, context)   # the seconds shown follow in order, a skip only
+                                   # where the clock may have taken no time sample between
     AllowedTimes(sample)           # the time texts a correct clock may show in that sample
     AfterAPass(samples)            # the samples a pass or more after the first
     TimesBetween(first, last)      # the time texts it may show from one sample to a later one
@@ -279,7 +285,7 @@ def ReadBars(clock):
 def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "span": line["span"],
-            "whole": line["whole"], "ok": line["ok"], "earliest": line.get("earliest", -1), "passes": line.get("passes", -1),
+            "whole": line["whole"], "ok": line["ok"], "passes": line.get("passes", -1),
             "since": line.get("since", -1), "shows": line["shows"], "from": line["from"],
             "bars": dict(zip(BarIds, values))}
 
@@ -515,7 +521,7 @@ def TimesBetween(first, last):
 def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
-    return {"n": 0, "before": first["before"], "after": first["after"], "span": -1, "whole": 0, "ok": 1, "earliest": -1,
+    return {"n": 0, "before": first["before"], "after": first["after"], "span": -1, "whole": 0, "ok": 1,
             "passes": -1, "since": -1, "shows": first["shows"], "from": first["from"],
             "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 

@@ -49,8 +49,6 @@ def Shifted(sample, offsetSeconds):
     moved["before"] = (sample["before"] + offsetSeconds * 1000) % DayMilliseconds
     moved["after"] = (sample["after"] + offsetSeconds * 1000) % DayMilliseconds
     moved["from"] = (sample["from"] + offsetSeconds * 1000) % DayMilliseconds
-    if sample["earliest"] >= 0:
-        moved["earliest"] = (sample["earliest"] + offsetSeconds * 1000) % DayMilliseconds
     return moved
 
 

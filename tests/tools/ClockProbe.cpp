@@ -191,19 +191,18 @@ static int32_t PrintBars(HWND window)
     return status;
 }
 
-// One sample: the observer's local time just before and just after, the spread in
-// microseconds between the first and the last answer, the start of a reading answered two
-// passes or more before this one (-1 when not known yet), the passes since the last whole
-// sample and its index (passes -1 for the first and for a torn one, see ReadingPasses), the
-// time shown and the earliest moment whose second it may show (ShownFrom), and min:max:page:pos
-// of every bar.
-static void PrintSample(int32_t sampleIndex, const ClockReading& reading, int32_t earliest,
-                        const WatchProgress& progress)
+// One sample: the observer's local time just before and just after; in microseconds, the span
+// from the first read sent to the last answer and the wait from the last read sent to the first
+// answer, and whether the span shows it whole (ShownWhole); the passes since the last sample
+// that the sweep explains and its index (passes -1 for the first and for one that the sweep
+// does not explain, see ReadingPasses); the time shown and the earliest moment whose second it
+// may show (ShownFrom), and min:max:page:pos of every bar.
+static void PrintSample(int32_t sampleIndex, const ClockReading& reading, const WatchProgress& progress)
 {
-    std::printf("sample n=%d before=%d after=%d span=%d wait=%d whole=%d ok=%d earliest=%d passes=%d since=%d shows=%s "
-                "from=%d bars=",
+    std::printf("sample n=%d before=%d after=%d span=%d wait=%d whole=%d ok=%d passes=%d since=%d shows=%s from=%d "
+                "bars=",
                 sampleIndex, MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
-                reading.SpanMicroseconds, reading.WaitMicroseconds, reading.ShownWhole, reading.Complete, earliest,
+                reading.SpanMicroseconds, reading.WaitMicroseconds, reading.ShownWhole, reading.Complete,
                 ReadingPasses(progress), ReadingSince(progress), reading.TimeText, ShownFrom(progress));
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
@@ -245,9 +244,7 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
         ClockReading reading;
         int32_t complete = ReadClock(window, &reading);
         AddReading(&progress, reading);
-        SYSTEMTIME earliest;
-        int32_t known = EarliestShownTime(progress, &earliest);
-        PrintSample(printed++, reading, known ? MillisecondOfDay(earliest) : -1, progress);
+        PrintSample(printed++, reading, progress);
         // A watch in the background is followed as it goes.
         if (untilInput)
             std::fflush(stdout);
