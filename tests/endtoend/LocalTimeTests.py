@@ -102,8 +102,12 @@ class ZoneWatch:
 Zones = [5 * 3600, 10 * 3600 + 12 * 60, -(7 * 3600 + 30 * 60), 3 * 3600 + 25 * 60 + 47, -(11 * 3600 + 59 * 60 + 13)]
 
 
-# The last second before a carry of the hours, and the first one after it.
-Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000")]
+# The last second before a carry of the hours, and the first one after it. A display wrong for
+# the one pass at a carry is seen only by a sample shown whole in that pass, some nine times in
+# ten on a quiet machine (docs/RELIABILITY.md, "Torn only where the timing allows it"): five
+# carries, so that a run misses such a fault at all five seldom even on a loaded one.
+Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000"), ("005959", "010000"),
+           ("195959", "200000")]
 
 
 def SeenAfter(shown, text, count):
