@@ -78,8 +78,10 @@ The time shown and the moment from which it may show it are the observer's (its 
 from=); the glyph table here only tells which bars a time lights.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes; on a busy machine its answers may come
-from several pump steps. Such a torn sample is told by the sweep (its "passes" is -1): no one
-pass count carries every lit thumb to where it shows.
+from several pump steps. Only the timing tells which: a sample whose first read was sent and
+last answer came within the pump's sleep (its "whole" is 1) was answered in one step, and is
+judged strictly (AssertShowsOneOf, and the observer's sweep, AssertNoSweepFault); any other may
+be torn (docs/RELIABILITY.md, "Torn only where the timing allows it").
 
 Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
 many passes seen, a time shown, the end of the process), with a deadline that only a hung
