@@ -64,7 +64,7 @@ test: win32 dist
 	$(call Configure,native)
 	cmake --build --preset sanitize -j $(Jobs)
 	cmake --build --preset native -j $(Jobs)
-	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
+	scripts/headless.sh --desktops $(abspath build/wine-test) ctest --preset all -j $(Jobs)
 
 # DEBIAN13_ROOT and DEBIAN13_MIRROR given on the command line reach the script, which builds
 # everything in the root.
