@@ -12,6 +12,8 @@
 #          QUORVALE_DESKTOP_<I>_DISPLAY and QUORVALE_DESKTOP_<I>_PREFIX of each, from which
 #          scripts/test-watch.py gives a test the desktop that ctest allocated it; DISPLAY and
 #          WINEPREFIX are the first desktop's, for the Windows tests that need none of their own.
+#        headless.sh --desktop-prefixes PREFIX
+#          only makes the test desktops' prefixes that are missing, and ends.
 # The prefixes are made once (scripts/wine-prefix.sh) and kept; the desktops start side by side.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +39,10 @@ DesktopCount() {
 }
 
 Spec=
+Mode=${1:-}
+if [ "$Mode" = --desktop-prefixes ]; then
+    set -- --desktops "$2" true
+fi
 if [ "${1:-}" = --desktops ]; then
     Count=$(DesktopCount)
     shift
@@ -107,6 +113,7 @@ done
 for Pid in "${Makers[@]}"; do
     wait "$Pid" || { echo "headless: a Wine prefix could not be made" >&2; exit 1; }
 done
+[ "$Mode" != --desktop-prefixes ] || exit 0
 
 # Wine's background services and its desktop process are started by the first program that
 # needs them and inherit that program's standard error; the desktop process also ends about a
