@@ -117,10 +117,12 @@ Make archive "$Archive" dist &
 Builds+=($!)
 echo "reproduce: a source archive of $Commit without its time in $Timeless: make, make dist, make reproduce, then"
 echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
+# What each step left is kept before the next one changes it.
 (
     Make timeless "$Timeless"
-    Digest "$Timeless/dist/Quorvale.exe" >"$Work/timeless.exe"
+    cp "$Timeless/dist/Quorvale.exe" "$Work/timeless.exe" 2>/dev/null || true
     Make timeless-dist "$Timeless" dist
+    ls "$Timeless/dist" >"$Work/timeless-dist.files" 2>&1 || true
     Make timeless-reproduce "$Timeless" reproduce
     SOURCE_DATE_EPOCH=$CommitTime Make timeless-epoch "$Timeless" dist
 ) &
@@ -130,6 +132,7 @@ if [ "$(id -u)" = 0 ]; then
     (
         export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
         Make owned "$Owned"
+        cp "$Owned/dist/Quorvale.exe" "$Work/owned.exe" 2>/dev/null || true
         Make owned-dist "$Owned" dist
         Make owned-reproduce "$Owned" reproduce
     ) &
@@ -194,12 +197,12 @@ Unknown="The sources' time is unknown"
 Refused="make dist: no release without the sources' time."
 NoCommit="the release is rebuilt from the checkout's commit, and git rev-parse HEAD"
 
-# MadeWithoutTime NAME DIR LOG GITSAYS: make in DIR built the exe, stamped 0, and LOG says why
-# once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
+# MadeWithoutTime NAME EXE LOG GITSAYS: make built the exe (EXE, as it was then), stamped 0, and
+# LOG says why once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
 MadeWithoutTime() {
-    local Name=$1 Dir=$2 Log=$3 GitSays=$4
-    [ -f "$Dir/dist/Quorvale.exe" ] || Fail "make in $Name wrote no dist/Quorvale.exe"
-    [ "$(LinkTime "$Dir/dist/Quorvale.exe")" = 0 ] || Fail "the exe of $Name has the link time $(LinkTime "$Dir/dist/Quorvale.exe"), not 0"
+    local Name=$1 Exe=$2 Log=$3 GitSays=$4
+    [ -f "$Exe" ] || Fail "make in $Name wrote no dist/Quorvale.exe"
+    [ "$(LinkTime "$Exe")" = 0 ] || Fail "the exe of $Name has the link time $(LinkTime "$Exe"), not 0"
     [ "$(Occurrences "$Log" "$Unknown")" = 1 ] || { cat "$Log" >&2; Fail "make in $Name said $(Occurrences "$Log" "$Unknown") times, not once, that the sources' time is unknown"; }
     grep -qF -- "$GitSays" "$Log" || { cat "$Log" >&2; Fail "make in $Name did not quote git's '$GitSays'"; }
     grep -qF SOURCE_DATE_EPOCH= "$Log" || { cat "$Log" >&2; Fail "make in $Name did not name SOURCE_DATE_EPOCH"; }
@@ -214,8 +217,8 @@ Compare archive "$Archive"
 
 # The archive without its time.
 Made timeless || { tail -n 20 "$Work/timeless.log" >&2; Fail "make failed in the source archive without its time"; }
-MadeWithoutTime "the source archive without its time" "$Timeless" "$Work/timeless.log" "not a git repository"
-TimelessExe=$(cat "$Work/timeless.exe")
+MadeWithoutTime "the source archive without its time" "$Work/timeless.exe" "$Work/timeless.log" "not a git repository"
+TimelessExe=$(Digest "$Work/timeless.exe")
 if Made timeless-dist; then
     Fail "make dist made a release in the source archive without its time"
 fi
@@ -224,7 +227,7 @@ grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= 
 # Its configure, the tree's second, says nothing more of it: only the refusal does.
 [ "$(Occurrences "$Work/timeless-dist.log" "$Unknown")" = 1 ] ||
     { cat "$Work/timeless-dist.log" >&2; Fail "make dist said $(Occurrences "$Work/timeless-dist.log" "$Unknown") times, not once, that the sources' time is unknown"; }
-[ ! -e "$Timeless/dist/SHA256SUMS" ] || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
+! grep -qx SHA256SUMS "$Work/timeless-dist.files" || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
 if Made timeless-reproduce; then
     Fail "make reproduce succeeded in the source archive without its time"
 fi
@@ -239,7 +242,7 @@ Compare epoch "$Timeless"
 if [ "$(id -u)" = 0 ]; then
     Made owned ||
         { tail -n 20 "$Work/owned.log" >&2; Fail "make failed in the clone owned by uid 1000"; }
-    MadeWithoutTime "the clone owned by uid 1000" "$Owned" "$Work/owned.log" "dubious ownership"
+    MadeWithoutTime "the clone owned by uid 1000" "$Work/owned.exe" "$Work/owned.log" "dubious ownership"
     # make dist and make reproduce there refuse, naming safe.directory.
     for Target in dist reproduce; do
         if Made owned-$Target; then
@@ -254,7 +257,7 @@ if [ "$(id -u)" = 0 ]; then
     # Git's message names the command once, quoted; the ways out name it again.
     [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
         { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
-    if [ "$(Digest "$Owned/dist/Quorvale.exe")" = "$TimelessExe" ]; then
+    if [ "$(Digest "$Work/owned.exe")" = "$TimelessExe" ]; then
         echo "reproduce: same      Quorvale.exe as the source archive's without its time"
     else
         echo "reproduce: DIFFERENT Quorvale.exe from the source archive's without its time"
