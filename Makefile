@@ -37,11 +37,11 @@ Win32Testing := $(if $(filter test win32 bench,$(MAKECMDGOALS)),-DBUILD_TESTING=
 # The prefix of the test desktops: build/wine-test-1 to -N (scripts/headless.sh --desktops).
 TestPrefix := $(abspath build/wine-test)
 
-configure-win32:
-	$(call Configure,win32,$(Win32Testing))
-
 all: program-deps configure-win32
 	cmake --build --preset program -j $(Jobs)
+
+configure-win32:
+	$(call Configure,win32,$(Win32Testing))
 
 deps:
 	@scripts/install-deps.sh
