@@ -36,6 +36,9 @@ Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCach
 Win32Testing := $(if $(filter test win32 bench,$(MAKECMDGOALS)),-DBUILD_TESTING=ON)
 # The prefix of the test desktops: build/wine-test-1 to -N (scripts/headless.sh --desktops).
 TestPrefix := $(abspath build/wine-test)
+# Tests at once: twice the cores, since the desktop tests mostly wait for the clock (on 2 cores
+# with 2 desktops, ctest took 64 s with -j 4 and 72 s with -j 2).
+TestJobs := $(shell echo $$((2 * $(Jobs))))
 
 all: program-deps configure-win32
 	cmake --build --preset program -j $(Jobs)
@@ -69,7 +72,7 @@ test: deps configure-win32
 	@scripts/side-by-side.sh 'cmake --build --preset win32 -j $(Jobs) && cmake --build --preset release' \
 		'cmake --build --preset sanitize -j $(Jobs)' 'cmake --build --preset native -j $(Jobs)' \
 		'scripts/headless.sh --desktop-prefixes $(TestPrefix)'
-	scripts/headless.sh --desktops $(TestPrefix) ctest --preset all -j $(Jobs)
+	scripts/headless.sh --desktops $(TestPrefix) ctest --preset all -j $(TestJobs)
 
 # DEBIAN13_ROOT and DEBIAN13_MIRROR given on the command line reach the script, which builds
 # everything in the root.

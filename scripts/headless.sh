@@ -19,9 +19,10 @@ set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 . "$Root/scripts/wine-env.sh"
 
-# The desktops that help on this machine: one per two of the cores this process may use, at
-# least 2 (on 2 cores they take the suite from 1 to 0.6 of its time with one desktop) and at
-# most 6 (more gave no gain on 15 cores), unless QUORVALE_DESKTOPS says.
+# The desktops that help on this machine, unless QUORVALE_DESKTOPS says: one per two of the
+# cores this process may use (nproc, which taskset narrows), at least 2 and at most 6. The
+# desktop tests mostly wait for the clock: on 2 cores 2 desktops took ctest from 116 s with one
+# to 72 s, and on 13 cores more than 6 gave no gain (tests/README.md, "The desktops").
 DesktopCount() {
     local Cores
     if [ -n "${QUORVALE_DESKTOPS:-}" ]; then
