@@ -40,6 +40,7 @@ DesktopCount() {
 }
 
 Spec=
+SpecWritten=
 Mode=${1:-}
 if [ "$Mode" = --desktop-prefixes ]; then
     set -- --desktops "$2" true
@@ -58,6 +59,7 @@ fi
 shift
 
 XvfbPids=()
+Servers=()
 KeeperPids=()
 KeeperInputs=()
 Displays=()
@@ -66,8 +68,8 @@ Stop() {
     for Fd in "${KeeperInputs[@]}"; do
         exec {Fd}>&-
     done
-    [ -z "$Spec" ] || rm -f "$Spec"
-    for Prefix in "${Prefixes[@]}"; do
+    [ -z "$SpecWritten" ] || rm -f "$Spec"
+    for Prefix in "${Servers[@]}"; do
         WINEPREFIX=$Prefix wineserver -k >/dev/null 2>&1 || true
     done
     for Pid in "${XvfbPids[@]}"; do
@@ -105,6 +107,22 @@ DesktopRuns() {
     return 1
 }
 
+# Whether a wineserver of the prefix runs: another run's, on the same desktops.
+ServerRuns() {
+    local Pid
+    for Pid in $(pgrep wineserver); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$1" && return 0
+    done
+    return 1
+}
+
+for Prefix in "${Prefixes[@]}"; do
+    if ServerRuns "$Prefix"; then
+        echo "headless: a wineserver of $Prefix runs already: another run uses these desktops; wait for it to end" >&2
+        exit 1
+    fi
+done
+
 # The prefixes that are not made yet, side by side.
 Makers=()
 for Index in "${!Prefixes[@]}"; do
@@ -125,7 +143,8 @@ done
 # meanwhile.
 for Index in "${!Prefixes[@]}"; do
     export WINEPREFIX=${Prefixes[$Index]} DISPLAY=${Displays[$Index]}
-    wineserver -p </dev/null
+    wineserver -p </dev/null || { echo "headless: the wineserver of $WINEPREFIX did not start" >&2; exit 1; }
+    Servers+=("$WINEPREFIX")
     KeeperInput=$(mktemp -u /tmp/quorvale-desktop.XXXXXX)
     mkfifo "$KeeperInput"
     wine cmd <"$KeeperInput" >/dev/null 2>&1 &
@@ -161,6 +180,7 @@ if [ -n "$Spec" ]; then
         Entries+="${Entries:+, }{\"id\": \"$((Index + 1))\", \"slots\": 1}"
     done
     mkdir -p "$(dirname "$Spec")"
+    SpecWritten=1
     echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [$Entries]}]}" >"$Spec"
     echo "headless: ${#Prefixes[@]} desktops, on the displays ${Displays[*]}, with the prefixes ${Prefixes[*]}"
 fi
