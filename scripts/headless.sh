@@ -64,13 +64,19 @@ KeeperPids=()
 KeeperInputs=()
 Displays=()
 Stop() {
-    local Fd Prefix Pid
+    local Fd Prefix Pid Enders
     for Fd in "${KeeperInputs[@]}"; do
         exec {Fd}>&-
     done
     [ -z "$SpecWritten" ] || rm -f "$Spec"
+    # Each wineserver takes most of a second to end: all at once.
+    Enders=()
     for Prefix in "${Servers[@]}"; do
-        WINEPREFIX=$Prefix wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX=$Prefix wineserver -k >/dev/null 2>&1 &
+        Enders+=($!)
+    done
+    for Pid in "${Enders[@]}"; do
+        wait "$Pid" || true
     done
     for Pid in "${XvfbPids[@]}"; do
         kill "$Pid" 2>/dev/null || true
