@@ -113,11 +113,14 @@ DesktopRuns() {
     return 1
 }
 
-# Whether a wineserver of the prefix runs: another run's, on the same desktops.
+# Whether a wineserver of the prefix runs: another run's, on the same desktops. The same path
+# seen from another root (make test-debian13's) is another prefix: the folder itself is compared.
 ServerRuns() {
-    local Pid
+    local Pid Own
+    Own=$(stat -L -c %d:%i "$1" 2>/dev/null) || return 1
     for Pid in $(pgrep wineserver); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$1" && return 0
+        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$1" &&
+            [ "$(stat -L -c %d:%i "/proc/$Pid/root$1" 2>/dev/null)" = "$Own" ] && return 0
     done
     return 1
 }
