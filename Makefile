@@ -18,25 +18,33 @@ SHELL := /bin/bash
 # Quiet builds: no directories entered (the makes of cmake --build inherit this), and a configure
 # prints its warnings and errors but keeps its banner and progress in build/configure-PRESET.log.
 MAKEFLAGS += --no-print-directory
-Configure = @echo "cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log"; mkdir -p build; \
-	cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
+ConfigureCommand = cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
+Configure = @echo "cmake --preset $(1) --log-level=WARNING $(2) >build/configure-$(1).log"; mkdir -p build; $(call ConfigureCommand,$(1),$(2))
 Jobs := $(shell nproc)
 BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps program-deps run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
+.PHONY: all deps program-deps configure-win32 run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
 # The three configurations and their builds are CMake presets (CMakePresets.json); the
 # native tree's ctest runs the tests of all three. The win32 tree configures its tests only
-# when asked to (BUILD_TESTING), and keeps them configured after.
-ConfigureWin32Tests = $(call Configure,win32,-DBUILD_TESTING=ON)
+# when asked to (BUILD_TESTING: by the targets that build them), and keeps them configured
+# after. It is configured once per make, whichever of its targets are made.
+Win32Testing := $(if $(filter test win32 bench,$(MAKECMDGOALS)),-DBUILD_TESTING=ON)
+# The prefix of the test desktops: build/wine-test-1 to -N (scripts/headless.sh --desktops).
+TestPrefix := $(abspath build/wine-test)
+# Tests at once: twice the cores, since the desktop tests mostly wait for the clock (on 2 cores
+# with 2 desktops, ctest took 64 s with -j 4 and 72 s with -j 2).
+TestJobs := $(shell echo $$((2 * $(Jobs))))
 
-all: program-deps
-	$(call Configure,win32)
+all: program-deps configure-win32
 	cmake --build --preset program -j $(Jobs)
+
+configure-win32:
+	$(call Configure,win32,$(Win32Testing))
 
 deps:
 	@scripts/install-deps.sh
@@ -48,8 +56,7 @@ run: deps all
 	scripts/run.sh
 
 # The whole Windows tree: the program, the test programs and the benchmark's.
-win32: deps
-	$(ConfigureWin32Tests)
+win32: deps configure-win32
 	cmake --build --preset win32 -j $(Jobs)
 
 dist: all
@@ -58,21 +65,21 @@ dist: all
 reproduce: deps
 	scripts/reproduce.sh
 
-# The release tests read what make dist wrote.
-test: win32 dist
-	$(call Configure,sanitize)
-	$(call Configure,native)
-	cmake --build --preset sanitize -j $(Jobs)
-	cmake --build --preset native -j $(Jobs)
-	scripts/headless.sh $(abspath build/wine-test) ctest --preset all -j $(Jobs)
+# The three trees are configured and built side by side, and beside them the test desktops'
+# prefixes are made where they are missing; the release tests read what make dist writes.
+test: deps configure-win32
+	@scripts/side-by-side.sh '$(call ConfigureCommand,sanitize)' '$(call ConfigureCommand,native)'
+	@scripts/side-by-side.sh 'cmake --build --preset win32 -j $(Jobs) && cmake --build --preset release' \
+		'cmake --build --preset sanitize -j $(Jobs)' 'cmake --build --preset native -j $(Jobs)' \
+		'scripts/headless.sh --desktop-prefixes $(TestPrefix)'
+	scripts/headless.sh --desktops $(TestPrefix) ctest --preset all -j $(TestJobs)
 
 # DEBIAN13_ROOT and DEBIAN13_MIRROR given on the command line reach the script, which builds
 # everything in the root.
 test-debian13:
 	scripts/test-debian13.sh
 
-bench: deps
-	$(ConfigureWin32Tests)
+bench: deps configure-win32
 	cmake --build --preset win32 --target Quorvale QuorvaleBenchPrograms -j $(Jobs)
 	scripts/headless.sh $(abspath $(BenchPrefix)) $(Python) bench/RunBench.py --programs build/win32/bench \
 		--exe dist/Quorvale.exe --output docs/PERFORMANCE.md --command "make bench" --raw build/win32/bench/runs.json

@@ -8,6 +8,7 @@
 # saying once why its time is 0, make dist refuses, and make dist with SOURCE_DATE_EPOCH set to
 # the commit's time gives the same release; and, as root, a clone that another user (uid 1000)
 # owns, which git refuses to read, where make builds the same exe as from the timeless archive.
+# The builds run side by side, each in its own tree; their results are judged afterwards.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$Root"
@@ -49,23 +50,103 @@ SecondUmask=077
 [ "$(umask)" != 0077 ] || SecondUmask=022
 
 Work=$(mktemp -d /tmp/quorvale-reproduce.XXXXXX)
-trap 'rm -rf "$Work"' EXIT
+# Each build in a process group of its own, ended with this script.
+set -m
+Builds=()
+Stop() {
+    local Pid
+    for Pid in "${Builds[@]}"; do
+        kill -TERM -- "-$Pid" 2>/dev/null || true
+    done
+    for Pid in "${Builds[@]}"; do
+        wait "$Pid" 2>/dev/null || true
+    done
+    rm -rf "$Work"
+}
+trap Stop EXIT
 trap 'exit 130' INT TERM
 Clone=$Work/second-build-of/quorvale
+Archive=$Work/archive-of/quorvale
+Timeless=$Work/timeless-archive-of/quorvale
+Owned=$Work/owned-by-1000/quorvale
+CommitTime=$(git log -1 --format=%ct "$Commit")
 
-echo "reproduce: first build, in $Root (TZ=${TZ:-unset} LC_ALL=${LC_ALL:-unset} umask $(umask))"
-make -C "$Root" --no-print-directory dist >"$Work/first.log" 2>&1 || { tail -n 20 "$Work/first.log" >&2; Fail "make dist failed in $Root"; }
-[ -s "$Root/dist/SHA256SUMS" ] || Fail "make dist wrote no $Root/dist/SHA256SUMS"
-mapfile -t Files < <(sed 's/^[0-9a-f]*  //' "$Root/dist/SHA256SUMS")
+# Make NAME DIR [TARGET]: make in DIR, its output in $Work/NAME.log and its exit code in
+# $Work/NAME.status; Made NAME: whether it succeeded.
+Make() {
+    local Name=$1 Dir=$2
+    shift 2
+    local Code=0
+    make -C "$Dir" --no-print-directory "$@" >"$Work/$Name.log" 2>&1 </dev/null || Code=$?
+    echo "$Code" >"$Work/$Name.status"
+}
+Made() {
+    [ "$(cat "$Work/$1.status" 2>/dev/null)" = 0 ]
+}
 
-echo "reproduce: second build, of $Commit in $Clone (TZ=$SecondTz LC_ALL=$SecondLocale umask $SecondUmask)"
+# The trees: a clone of the commit, a source archive of it, one without its time, which any
+# copy of the files without their history is (made with export-subst turned off in the clone's
+# own attributes), and as root a clone that uid 1000 owns, which git refuses to read for root
+# ("dubious ownership") unless told that it is safe; git's global settings of the caller are
+# left out there.
 git clone --quiet --no-local "$Root" "$Clone"
 git -C "$Clone" checkout --quiet --detach "$Commit"
+mkdir -p "$Archive" "$Timeless"
+git -C "$Clone" archive "$Commit" | tar -x -C "$Archive"
+echo "* -export-subst" >"$Clone/.git/info/attributes"
+git -C "$Clone" archive "$Commit" | tar -x -C "$Timeless"
+rm "$Clone/.git/info/attributes"
+if [ "$(id -u)" = 0 ]; then
+    git clone --quiet --no-local "$Root" "$Owned"
+    git -C "$Owned" checkout --quiet --detach "$Commit"
+    chown -R 1000:1000 "$Work/owned-by-1000"
+fi
+
+echo "reproduce: first build, in $Root (TZ=${TZ:-unset} LC_ALL=${LC_ALL:-unset} umask $(umask))"
+Make first "$Root" dist &
+Builds+=($!)
+echo "reproduce: second build, of $Commit in $Clone (TZ=$SecondTz LC_ALL=$SecondLocale umask $SecondUmask)"
 (
     umask "$SecondUmask"
     export TZ=$SecondTz LC_ALL=$SecondLocale
-    make -C "$Clone" --no-print-directory dist
-) >"$Work/second.log" 2>&1 || { tail -n 20 "$Work/second.log" >&2; Fail "make dist failed in the clone"; }
+    Make second "$Clone" dist
+) &
+Builds+=($!)
+echo "reproduce: third build, of a source archive of $Commit (git archive) in $Archive"
+Make archive "$Archive" dist &
+Builds+=($!)
+echo "reproduce: a source archive of $Commit without its time in $Timeless: make, make dist, make reproduce, then"
+echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
+# What each step left is kept before the next one changes it.
+(
+    Make timeless "$Timeless"
+    cp "$Timeless/dist/Quorvale.exe" "$Work/timeless.exe" 2>/dev/null || true
+    Make timeless-dist "$Timeless" dist
+    ls "$Timeless/dist" >"$Work/timeless-dist.files" 2>&1 || true
+    Make timeless-reproduce "$Timeless" reproduce
+    SOURCE_DATE_EPOCH=$CommitTime Make timeless-epoch "$Timeless" dist
+) &
+Builds+=($!)
+if [ "$(id -u)" = 0 ]; then
+    echo "reproduce: a clone of $Commit owned by uid 1000 in $Owned, built by root: make, make dist, make reproduce"
+    (
+        export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
+        Make owned "$Owned"
+        cp "$Owned/dist/Quorvale.exe" "$Work/owned.exe" 2>/dev/null || true
+        Make owned-dist "$Owned" dist
+        Make owned-reproduce "$Owned" reproduce
+    ) &
+    Builds+=($!)
+fi
+for Pid in "${Builds[@]}"; do
+    wait "$Pid" || true
+done
+Builds=()
+
+Made first || { tail -n 20 "$Work/first.log" >&2; Fail "make dist failed in $Root"; }
+[ -s "$Root/dist/SHA256SUMS" ] || Fail "make dist wrote no $Root/dist/SHA256SUMS"
+mapfile -t Files < <(sed 's/^[0-9a-f]*  //' "$Root/dist/SHA256SUMS")
+Made second || { tail -n 20 "$Work/second.log" >&2; Fail "make dist failed in the clone"; }
 
 # Compare NAME DIR: every file of the first build's SHA256SUMS, and SHA256SUMS, against DIR's.
 Status=0
@@ -116,12 +197,12 @@ Unknown="The sources' time is unknown"
 Refused="make dist: no release without the sources' time."
 NoCommit="the release is rebuilt from the checkout's commit, and git rev-parse HEAD"
 
-# MadeWithoutTime NAME DIR LOG GITSAYS: make in DIR built the exe, stamped 0, and LOG says why
-# once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
+# MadeWithoutTime NAME EXE LOG GITSAYS: make built the exe (EXE, as it was then), stamped 0, and
+# LOG says why once, quoting git's GITSAYS and naming SOURCE_DATE_EPOCH.
 MadeWithoutTime() {
-    local Name=$1 Dir=$2 Log=$3 GitSays=$4
-    [ -f "$Dir/dist/Quorvale.exe" ] || Fail "make in $Name wrote no dist/Quorvale.exe"
-    [ "$(LinkTime "$Dir/dist/Quorvale.exe")" = 0 ] || Fail "the exe of $Name has the link time $(LinkTime "$Dir/dist/Quorvale.exe"), not 0"
+    local Name=$1 Exe=$2 Log=$3 GitSays=$4
+    [ -f "$Exe" ] || Fail "make in $Name wrote no dist/Quorvale.exe"
+    [ "$(LinkTime "$Exe")" = 0 ] || Fail "the exe of $Name has the link time $(LinkTime "$Exe"), not 0"
     [ "$(Occurrences "$Log" "$Unknown")" = 1 ] || { cat "$Log" >&2; Fail "make in $Name said $(Occurrences "$Log" "$Unknown") times, not once, that the sources' time is unknown"; }
     grep -qF -- "$GitSays" "$Log" || { cat "$Log" >&2; Fail "make in $Name did not quote git's '$GitSays'"; }
     grep -qF SOURCE_DATE_EPOCH= "$Log" || { cat "$Log" >&2; Fail "make in $Name did not name SOURCE_DATE_EPOCH"; }
@@ -130,27 +211,15 @@ MadeWithoutTime() {
 
 Compare second "$Clone"
 
-CommitTime=$(git log -1 --format=%ct "$Commit")
-Archive=$Work/archive-of/quorvale
-echo "reproduce: third build, of a source archive of $Commit (git archive) in $Archive"
-mkdir -p "$Archive"
-git -C "$Clone" archive "$Commit" | tar -x -C "$Archive"
-make -C "$Archive" --no-print-directory dist >"$Work/archive.log" 2>&1 || { tail -n 20 "$Work/archive.log" >&2; Fail "make dist failed in the source archive"; }
+Made archive || { tail -n 20 "$Work/archive.log" >&2; Fail "make dist failed in the source archive"; }
 [ "$(Occurrences "$Work/archive.log" "$Unknown")" = 0 ] || { cat "$Work/archive.log" >&2; Fail "the source archive did not carry the commit's time"; }
 Compare archive "$Archive"
 
-# An archive without the time that export-subst writes, as any copy of the files without their
-# history is: made with the attribute turned off in the clone's own attributes.
-Timeless=$Work/timeless-archive-of/quorvale
-echo "reproduce: a source archive of $Commit without its time in $Timeless"
-mkdir -p "$Timeless"
-echo "* -export-subst" >"$Clone/.git/info/attributes"
-git -C "$Clone" archive "$Commit" | tar -x -C "$Timeless"
-rm "$Clone/.git/info/attributes"
-make -C "$Timeless" --no-print-directory >"$Work/timeless.log" 2>&1 || { tail -n 20 "$Work/timeless.log" >&2; Fail "make failed in the source archive without its time"; }
-MadeWithoutTime "the source archive without its time" "$Timeless" "$Work/timeless.log" "not a git repository"
-TimelessExe=$(Digest "$Timeless/dist/Quorvale.exe")
-if make -C "$Timeless" --no-print-directory dist >"$Work/timeless-dist.log" 2>&1; then
+# The archive without its time.
+Made timeless || { tail -n 20 "$Work/timeless.log" >&2; Fail "make failed in the source archive without its time"; }
+MadeWithoutTime "the source archive without its time" "$Work/timeless.exe" "$Work/timeless.log" "not a git repository"
+TimelessExe=$(Digest "$Work/timeless.exe")
+if Made timeless-dist; then
     Fail "make dist made a release in the source archive without its time"
 fi
 grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= "$Work/timeless-dist.log" ||
@@ -158,32 +227,25 @@ grep -qF -- "$Refused" "$Work/timeless-dist.log" && grep -qF SOURCE_DATE_EPOCH= 
 # Its configure, the tree's second, says nothing more of it: only the refusal does.
 [ "$(Occurrences "$Work/timeless-dist.log" "$Unknown")" = 1 ] ||
     { cat "$Work/timeless-dist.log" >&2; Fail "make dist said $(Occurrences "$Work/timeless-dist.log" "$Unknown") times, not once, that the sources' time is unknown"; }
-[ ! -e "$Timeless/dist/SHA256SUMS" ] || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
-if make -C "$Timeless" --no-print-directory reproduce >"$Work/timeless-reproduce.log" 2>&1; then
+! grep -qx SHA256SUMS "$Work/timeless-dist.files" || Fail "make dist without the sources' time wrote dist/SHA256SUMS"
+if Made timeless-reproduce; then
     Fail "make reproduce succeeded in the source archive without its time"
 fi
 grep -qF "not a git repository" "$Work/timeless-reproduce.log" && grep -qF -- "$NoCommit" "$Work/timeless-reproduce.log" ||
     { cat "$Work/timeless-reproduce.log" >&2; Fail "make reproduce in the source archive without its time did not say why it refused, quoting git"; }
 echo "reproduce: make dist and make reproduce there refused, saying why"
-echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
-SOURCE_DATE_EPOCH=$CommitTime make -C "$Timeless" --no-print-directory dist >"$Work/timeless-epoch.log" 2>&1 ||
+Made timeless-epoch ||
     { tail -n 20 "$Work/timeless-epoch.log" >&2; Fail "make dist with SOURCE_DATE_EPOCH failed in the source archive without its time"; }
 Compare epoch "$Timeless"
 
-# As root: a clone that uid 1000 owns, which git refuses to read for root ("dubious ownership")
-# unless told that it is safe; git's global settings of the caller are left out.
+# As root: the clone that uid 1000 owns.
 if [ "$(id -u)" = 0 ]; then
-    Owned=$Work/owned-by-1000/quorvale
-    echo "reproduce: a clone of $Commit owned by uid 1000 in $Owned, built by root"
-    git clone --quiet --no-local "$Root" "$Owned"
-    git -C "$Owned" checkout --quiet --detach "$Commit"
-    chown -R 1000:1000 "$Work/owned-by-1000"
-    GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory >"$Work/owned.log" 2>&1 ||
+    Made owned ||
         { tail -n 20 "$Work/owned.log" >&2; Fail "make failed in the clone owned by uid 1000"; }
-    MadeWithoutTime "the clone owned by uid 1000" "$Owned" "$Work/owned.log" "dubious ownership"
+    MadeWithoutTime "the clone owned by uid 1000" "$Work/owned.exe" "$Work/owned.log" "dubious ownership"
     # make dist and make reproduce there refuse, naming safe.directory.
     for Target in dist reproduce; do
-        if GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 make -C "$Owned" --no-print-directory $Target >"$Work/owned-$Target.log" 2>&1; then
+        if Made owned-$Target; then
             Fail "make $Target succeeded in the clone owned by uid 1000"
         fi
         [ "$(Occurrences "$Work/owned-$Target.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
@@ -195,7 +257,7 @@ if [ "$(id -u)" = 0 ]; then
     # Git's message names the command once, quoted; the ways out name it again.
     [ "$(Occurrences "$Work/owned.log" "git config --global --add safe.directory $Owned")" -ge 2 ] ||
         { cat "$Work/owned.log" >&2; Fail "make in the clone owned by uid 1000 did not name git's safe.directory among the ways out"; }
-    if [ "$(Digest "$Owned/dist/Quorvale.exe")" = "$TimelessExe" ]; then
+    if [ "$(Digest "$Work/owned.exe")" = "$TimelessExe" ]; then
         echo "reproduce: same      Quorvale.exe as the source archive's without its time"
     else
         echo "reproduce: DIFFERENT Quorvale.exe from the source archive's without its time"

@@ -4,6 +4,10 @@
 # result but does not exit, shows only as a timeout. Here the run fails at once instead, naming
 # the process that held on and what it was doing; and a program that printed its result and
 # then ended other than with 0 is named with its exit code or signal.
+# A test that needs a desktop of its own (QUORVALE_NEEDS_DESKTOP=1, tests/CMakeLists.txt) runs on
+# the one that ctest allocated to it (CTEST_RESOURCE_GROUP_0_DESKTOPS, "id:I,slots:1"), with the
+# DISPLAY and WINEPREFIX that scripts/headless.sh --desktops gave that desktop
+# (QUORVALE_DESKTOP_<I>_DISPLAY and _PREFIX); given none, it fails at once, saying why.
 # Usage: test-watch.py COMMAND [ARGS...]
 # QUORVALE_WATCH_OUTPUT_SECONDS (10): how long the output may stay open after the command ended.
 # QUORVALE_WATCH_RESULT_SECONDS (30): how long a GoogleTest program may run after its result.
@@ -132,6 +136,27 @@ def ProgramName(command):
     return os.path.basename(command[0])
 
 
+def DesktopEnvironment():
+    """The environment of the command, or a text that says why it cannot run."""
+    environment = dict(os.environ)
+    if environment.get("QUORVALE_NEEDS_DESKTOP") != "1":
+        return environment, None
+    allocation = environment.get("CTEST_RESOURCE_GROUP_0_DESKTOPS", "")
+    if not allocation:
+        return None, ("this test needs a desktop of its own, and ctest allocated it none: ctest hands the desktops "
+                      "out only with the resource spec file that the test preset names (ctest --preset all), "
+                      "which scripts/headless.sh --desktops writes for as long as it runs, as make test does")
+    fields = dict(field.partition(":")[::2] for field in allocation.split(","))
+    desktop = fields.get("id", "")
+    display = environment.get("QUORVALE_DESKTOP_%s_DISPLAY" % desktop, "")
+    prefix = environment.get("QUORVALE_DESKTOP_%s_PREFIX" % desktop, "")
+    if not desktop or not display or not prefix:
+        return None, ("ctest allocated this test the desktop %r, which no scripts/headless.sh --desktops around "
+                      "this ctest made (it has no QUORVALE_DESKTOP_%s_DISPLAY and _PREFIX)" % (allocation, desktop))
+    environment.update(DISPLAY=display, WINEPREFIX=prefix)
+    return environment, None
+
+
 def Main(arguments):
     if len(arguments) < 2:
         sys.stderr.write("usage: test-watch.py COMMAND [ARGS...]\n")
@@ -139,7 +164,10 @@ def Main(arguments):
     outputSeconds = Seconds("QUORVALE_WATCH_OUTPUT_SECONDS", 10)
     resultSeconds = Seconds("QUORVALE_WATCH_RESULT_SECONDS", 30)
     command = ProgramName(arguments[1:])
-    environment = dict(os.environ)
+    environment, refusal = DesktopEnvironment()
+    if refusal:
+        Say("%s not started: %s" % (command, refusal))
+        return 1
     if environment.get("QUORVALE_LOCAL_TIME"):
         try:
             environment["TZ"] = ZoneForLocalTime(environment["QUORVALE_LOCAL_TIME"])

@@ -5,7 +5,7 @@
 # Usage: CheckFault.sh FAULTWATCH PROGRAM EXPECTEDEXITCODE
 set -u
 Watch=$1 Program=$2 Expected=$3
-# The prefix is the one of scripts/headless.sh, around ctest.
+# The display and prefix are those of the desktop that ctest allocated the test (scripts/test-watch.py).
 . "$(dirname "$0")/../../scripts/wine-env.sh"
 Output=$(mktemp) Errors=$(mktemp)
 trap 'rm -f "$Output" "$Errors"' EXIT

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # scripts/test-watch.py on small shell commands: it passes a test's output and exit code on, and
 # fails at once, naming the process, when the output outlives the command or a program that has
-# printed its result does not exit.
+# printed its result does not exit; a test that needs a desktop of its own runs on the one ctest
+# allocated it, and without one not at all.
 import os
 import signal
 import subprocess
@@ -15,8 +16,8 @@ DeadlineSeconds = 60
 Result = "[==========] 3 tests from 1 test suite ran. (4 ms total)\n[  PASSED  ] 3 tests.\n"
 
 # Each case: name, shell command ({pid} is a file for the pid of a process it leaves), the exit
-# code the watch must give, texts its output must hold ({pid} there is that pid), and texts it
-# must not.
+# code the watch must give, texts its output must hold ({pid} there is that pid), texts it must
+# not, and the environment the watch gets beyond the caller's (less the caller's desktops).
 Cases = [
     ("output and exit code passed on", "printf 'out\\n'; printf 'err\\n' >&2; printf 'no newline'; exit 7",
      7, ["out\n", "err\n", "no newline"], ["test-watch:"]),
@@ -31,14 +32,38 @@ Cases = [
      ["test-watch: sh printed its result and then ended by signal 9"], []),
     ("a result, then no exit", "printf '%s'; echo $$ >{pid}; exec sleep 300" % Result,
      1, ["sh printed its result", "still runs:", "pid {pid} ", "sleep 300", "wchan"], []),
+    ("a desktop test allocated none", "echo the command ran", 1,
+     ["test-watch: sh not started: this test needs a desktop of its own, and ctest allocated it none"], ["the command ran"],
+     {"QUORVALE_NEEDS_DESKTOP": "1", "QUORVALE_DESKTOP_1_DISPLAY": ":41", "QUORVALE_DESKTOP_1_PREFIX": "/p1"}),
+    ("a desktop test allocated one that was not made", "echo the command ran", 1,
+     ["test-watch: sh not started: ctest allocated this test the desktop 'id:2,slots:1', which no"], ["the command ran"],
+     {"QUORVALE_NEEDS_DESKTOP": "1", "CTEST_RESOURCE_GROUP_COUNT": "1", "CTEST_RESOURCE_GROUP_0": "desktops",
+      "CTEST_RESOURCE_GROUP_0_DESKTOPS": "id:2,slots:1", "QUORVALE_DESKTOP_1_DISPLAY": ":41",
+      "QUORVALE_DESKTOP_1_PREFIX": "/p1"}),
+    ("a desktop test on its own desktop", "echo \"on $DISPLAY in $WINEPREFIX\"", 0, ["on :42 in /p2\n"], ["test-watch:"],
+     {"QUORVALE_NEEDS_DESKTOP": "1", "CTEST_RESOURCE_GROUP_COUNT": "1", "CTEST_RESOURCE_GROUP_0": "desktops",
+      "CTEST_RESOURCE_GROUP_0_DESKTOPS": "id:2,slots:1", "DISPLAY": ":41", "WINEPREFIX": "/p1",
+      "QUORVALE_DESKTOP_1_DISPLAY": ":41", "QUORVALE_DESKTOP_1_PREFIX": "/p1",
+      "QUORVALE_DESKTOP_2_DISPLAY": ":42", "QUORVALE_DESKTOP_2_PREFIX": "/p2"}),
+    ("any other test where it was started", "echo \"on $DISPLAY in $WINEPREFIX\"", 0, ["on :41 in /p1\n"],
+     ["test-watch:"], {"DISPLAY": ":41", "WINEPREFIX": "/p1", "CTEST_RESOURCE_GROUP_0_DESKTOPS": "id:2,slots:1",
+                       "QUORVALE_DESKTOP_2_DISPLAY": ":42", "QUORVALE_DESKTOP_2_PREFIX": "/p2"}),
 ]
 
 
-def RunCase(name, command, status, present, absent):
+def WatchEnvironment(extra):
+    # The caller's own, without the desktops of a run around this test, and with the case's.
+    environment = {name: value for name, value in os.environ.items()
+                   if not name.startswith(("CTEST_RESOURCE_GROUP", "QUORVALE_DESKTOP_", "QUORVALE_NEEDS_DESKTOP"))}
+    environment.update(QUORVALE_WATCH_OUTPUT_SECONDS="2", QUORVALE_WATCH_RESULT_SECONDS="2", **extra)
+    return environment
+
+
+def RunCase(name, command, status, present, absent, extra={}):
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         pidFile = os.path.join(folder, "pid")
-        environment = dict(os.environ, QUORVALE_WATCH_OUTPUT_SECONDS="2", QUORVALE_WATCH_RESULT_SECONDS="2")
+        environment = WatchEnvironment(extra)
         started = time.monotonic()
         try:
             run = subprocess.run([Watch, "sh", "-c", command.replace("{pid}", pidFile)], stdin=subprocess.DEVNULL,
