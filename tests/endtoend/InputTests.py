@@ -243,16 +243,28 @@ def SweptAfterRelease(barId):
     return Enough
 
 
-def CaughtUp(self, held, after, context):
-    """The samples a pass after the first one after the release: the first pass after it still
-    shows the time taken before the press; every later one shows a time sampled after the
-    release, that is after the last sample of the hold."""
+def LookBeside(sample, barId):
+    """What a sample's bars show, but for the one held: its own look changes with the release,
+    before any pass."""
+    return tuple(item for item in sorted(sample["bars"].items()) if item[0] != barId)
+
+
+def CaughtUp(self, held, after, barId, context):
+    """The samples a pass after the first one after the release, told by the bars beside the
+    held one: the first pass after it still shows the time taken before the press; every later
+    one shows a time sampled after the release, that is after the last sample of the hold. A
+    sample that may be torn (its timing allows it) across the first two passes may mix the time
+    held with the new one."""
     self.assertTrue(after, "the thumbs did not move again after " + context)
-    moved = [index for index, sample in enumerate(after) if Look(sample) != Look(after[0])]
+    passes = [index for index, sample in enumerate(after) if LookBeside(sample, barId) != LookBeside(held[-1], barId)]
+    self.assertTrue(passes, "no pass after " + context)
+    first = after[passes[0]]
+    moved = [index for index in passes if LookBeside(after[index], barId) != LookBeside(first, barId)]
     self.assertTrue(moved, "no pass after the first one after " + context)
     caughtUp = after[moved[0]:]
     for sample in caughtUp:
-        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
+        times = TimesFromTo(held[-1]["before"], sample["after"])
+        AssertShowsOneOf(sample, times if sample["whole"] else [DecodeTime(held[-1])] + times,
                          "the time shown did not catch up after " + context)
     return caughtUp
 
@@ -272,7 +284,7 @@ def TestHolds(self):
         self.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
         self.assertTrue(before, "no sample before " + context)
         AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while " + context)
-        caughtUp = CaughtUp(self, held, after, context)
+        caughtUp = CaughtUp(self, held, after, bar["id"], context)
         if {sample["bars"][bar["id"]][2] for sample in caughtUp} == {LitPage}:
             positions = {sample["bars"][bar["id"]][3] for sample in caughtUp}
             self.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
