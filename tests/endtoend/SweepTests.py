@@ -51,7 +51,7 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6}
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": TopLevel + 1}
 Watched = []
 
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedSweep.h"
+#include "tests/support/ExpectedWindow.h"
 
 int32_t ObservedBarId(int32_t digit, int32_t segment)
 {
@@ -80,7 +81,7 @@ void ClockFilter(WindowFilter* filter, DWORD processId)
 {
     std::memset(filter, 0, sizeof *filter);
     filter->ProcessId = processId;
-    filter->Caption = "Quorvale";
+    filter->Caption = ExpectedCaption;
 }
 
 int32_t IsClockWindow(HWND window, const WindowFilter& filter)

@@ -1,0 +1,6 @@
+// A pass of the main loop as the tests expect it, written out here independently of the
+// program's own constant: each bar's requests, one reading of the clock, and one step of the
+// message pump, which sleeps this many milliseconds when the queue is empty.
+#pragma once
+
+enum { ExpectedPumpSleep = 10 };
