@@ -5,7 +5,7 @@
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 . "$Root/scripts/wine-env.sh"
-UseWinePrefix "$1"
+export WINEPREFIX="$1"
 shift
 
 Fifo=$(mktemp -u /tmp/quorvale-display.XXXXXX)

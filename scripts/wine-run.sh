@@ -5,6 +5,6 @@
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 . "$Root/scripts/wine-env.sh"
-UseWinePrefix "${WINEPREFIX:-$Root/build/wine-test}"
+export WINEPREFIX="${WINEPREFIX:-$Root/build/wine-test}"
 "$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
 exec "$Root/scripts/test-watch.py" wine "$@"

@@ -20,7 +20,7 @@ enum {
     ExpectedBarIdStep = 10,
 };
 
-inline int32_t ExpectedBarId(int32_t digit, int32_t segment)
+constexpr int32_t ExpectedBarId(int32_t digit, int32_t segment)
 {
     return ExpectedBarIdBase + ExpectedBarIdStep * digit + segment;
 }
