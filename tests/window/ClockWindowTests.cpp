@@ -168,7 +168,10 @@ const uintptr_t ClockHandler = reinterpret_cast<uintptr_t>(&ClockWindowProc);
 // BuildClockWindow's own calls in order, all while the window is hidden, RunFlag set just before
 // the window is shown; then the handler's first two calls, which ShowModeless makes itself.
 const Call BuildCalls[] = {
-    Called(CallCreateDialogWindow).WithParams(ClockStyle, ClockExStyle).WithText(ExpectedCaption).When(RunFlagWas0),
+    Called(CallCreateDialogWindow)
+        .WithParams(ExpectedWindowStyle, ExpectedWindowExStyle)
+        .WithText(ExpectedCaption)
+        .When(RunFlagWas0),
     Called(CallAddSegmentBars).To(TokenClock).When(WhileHidden | RunFlagWas0),
     Called(CallGetModuleHandleA).WithSecond(0).When(RunFlagWas0),
     Called(CallLoadIconA).WithFirst(TokenModule).WithText("0L").When(RunFlagWas0),
@@ -466,7 +469,7 @@ TEST(CreationFailure, BuildWithoutAWindowShowsNothing)
 
 // Every step runs with window 0, and the handler hears its two start calls with window 0.
 const Call BuildCallsWithoutWindow[] = {
-    Called(CallCreateDialogWindow).WithParams(ClockStyle, ClockExStyle).WithText(ExpectedCaption),
+    Called(CallCreateDialogWindow).WithParams(ExpectedWindowStyle, ExpectedWindowExStyle).WithText(ExpectedCaption),
     Called(CallAddSegmentBars),
     Called(CallGetModuleHandleA).WithSecond(0),
     Called(CallLoadIconA).WithFirst(TokenModule).WithText("0L"),

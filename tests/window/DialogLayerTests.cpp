@@ -34,7 +34,7 @@ std::vector<TemplateField> ClockTemplateFields()
         {0, 2, 1, "dlgVer"},
         {2, 2, 0xFFFF, "signature"},
         {4, 4, 0, "helpID"},
-        {8, 4, ClockExStyle, "exStyle"},
+        {8, 4, ExpectedWindowExStyle, "exStyle"},
         {12, 4, ClockTemplateStyle, "style"},
         {16, 2, 0, "cDlgItems"},
         {18, 2, ExpectedWindowX, "x"},
@@ -90,7 +90,7 @@ TEST(Template, ClockWindowTemplateFieldByField)
     DialogTemplate dialogTemplate;
     std::memset(&dialogTemplate, 0xCD, sizeof dialogTemplate);
     BuildDialogTemplate(&dialogTemplate, ExpectedWindowX, ExpectedWindowY, ExpectedWindowWidth, ExpectedWindowHeight,
-                        ClockTemplateStyle, ClockExStyle);
+                        ClockTemplateStyle, ExpectedWindowExStyle);
     EXPECT_EQ(0, std::memcmp(&dialogTemplate, GivenDialogTemplate, sizeof dialogTemplate))
         << "a byte of the template is not written";
 }
@@ -119,7 +119,7 @@ struct CreationCase {
 
 // The layer always adds DS_SETFONT | DS_NOFAILCREATE | DS_3DLOOK and removes WS_VISIBLE | DS_SYSMODAL.
 const CreationCase CreationCases[] = {
-    {ClockStyle, ClockTemplateStyle, SW_SHOW},
+    {ExpectedWindowStyle, ClockTemplateStyle, SW_SHOW},
     {WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SYSMODAL, WS_POPUP | WS_CAPTION | 0x54, SW_SHOW},
     {WS_POPUP | WS_CAPTION | DS_SETFONT, WS_POPUP | WS_CAPTION | 0x54, SW_SHOW},
     {WS_POPUP | WS_CAPTION | WS_MINIMIZE, WS_POPUP | WS_CAPTION | WS_MINIMIZE | 0x54, SW_MINIMIZE},
@@ -133,7 +133,7 @@ TEST(DialogCreation, HiddenCaptionedAndRecorded)
     for (const CreationCase& row : CreationCases) {
         SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << row.Style);
         ResetWindowLayer();
-        HWND window = CreateDialogWindow(0, "Caption text", 10, 10, 100, 50, row.Style, ClockExStyle);
+        HWND window = CreateDialogWindow(0, "Caption text", 10, 10, 100, 50, row.Style, ExpectedWindowExStyle);
         ASSERT_TRUE(IsWindow(window));
         EXPECT_FALSE(IsWindowVisible(window));
         char caption[32] = "";

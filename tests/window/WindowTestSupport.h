@@ -11,13 +11,9 @@
 #include "tests/support/ExpectedPass.h"
 #include "tests/support/ExpectedWindow.h"
 
-// The clock window's styles (tests/support/ExpectedWindow.h); its template's is the same but
+// The style of the clock window's template: the window's (tests/support/ExpectedWindow.h) but
 // hidden, for the dialog layer shows the window itself.
-enum : DWORD {
-    ClockStyle = ExpectedWindowStyle,
-    ClockTemplateStyle = ExpectedWindowStyle & ~static_cast<DWORD>(WS_VISIBLE),
-    ClockExStyle = ExpectedWindowExStyle,
-};
+enum : DWORD { ClockTemplateStyle = ExpectedWindowStyle & ~static_cast<DWORD>(WS_VISIBLE) };
 
 // Calls are recorded as rows of tests/support/CallSequence.h: Kind the message or one of the
 // calls below, Target the window, First and Second the wParam and lParam, Text a text argument
