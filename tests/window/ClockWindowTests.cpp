@@ -75,15 +75,13 @@ TEST(Build, VisibleCaptionedAtItsDialogUnitPlace)
     // ICON_BIG, the program's icon "0L", which this test program carries as the exe does.
     HICON icon = LoadIconA(GetModuleHandleA(NULL), "0L");
     ASSERT_TRUE(icon != 0) << "the test program carries no icon \"0L\"";
-    EXPECT_EQ(1, CountRecordedCalls(WM_SETICON)) << DumpRecordedCalls();
-    for (const Call& call : RecordedCalls) {
-        if (call.Kind != WM_SETICON)
-            continue;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(window), call.Target);
-        EXPECT_EQ(static_cast<WPARAM>(ICON_BIG), call.First);
-        EXPECT_EQ(reinterpret_cast<LPARAM>(icon), call.Second);
-        EXPECT_NE(0u, call.State & WhileHidden) << "the icon is set while the window is hidden";
-    }
+    // Set once, while the window is hidden.
+    std::vector<Call> iconCalls;
+    for (const Call& call : RecordedCalls)
+        if (call.Kind == WM_SETICON)
+            iconCalls.push_back(call);
+    EXPECT_TRUE(CallsAre({Called(WM_SETICON).To(TokenClock).WithParams(ICON_BIG, TokenIcon).When(WhileHidden)},
+                         iconCalls, "the icon set"));
     EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(window, WM_GETICON, ICON_BIG, 0));
 }
 
