@@ -14,7 +14,7 @@ def ReadHeader(name):
 
 
 def ReadGlyphTable():
-    """The glyph table of ExpectedGlyphs.h: {"0": (1, 1, 1, 0, 1, 1, 1), ...}, the segments of
+    """The glyph table of ExpectedGlyphs.h: {"0": (flag, ...), ...}, the segments of
     each digit in bar order (upper left, lower left, top, middle, bottom, upper right, lower
     right); 1 lit, 0 dark."""
     text = ReadHeader("ExpectedGlyphs.h")
@@ -44,8 +44,9 @@ def ReadText(name, text):
 
 
 def ReadBarConstants():
-    """The numbers of ExpectedBars.h: {"Digits": 6, "LitPage": 5, "DarkPage": 1, ...,
-    "HorizontalBarStyle": 0x50000000, "VerticalBarStyle": 0x50000001}."""
+    """The numbers of ExpectedBars.h by their names without "Expected": Digits, Segments,
+    Minimum, Maximum, TopLevel, LitPage, DarkPage, BarIdBase, BarIdStep, HorizontalBarStyle and
+    VerticalBarStyle."""
     return ReadNumbers("ExpectedBars.h", ("Digits", "Segments", "Minimum", "Maximum", "TopLevel", "LitPage",
                                           "DarkPage", "BarIdBase", "BarIdStep", "HorizontalBarStyle",
                                           "VerticalBarStyle"))
@@ -73,8 +74,8 @@ def ReadBarStyles():
 
 
 def ReadSweep():
-    """The sweep of a lit thumb of ExpectedSweep.h: its place over the passes of one cycle,
-    [0, 1, 2, 3, 4, 5, 4, 3, 2, 1], as many places as twice the top level of ExpectedBars.h."""
+    """The sweep of a lit thumb of ExpectedSweep.h: its place over the passes of one cycle, as
+    many places as twice the top level of ExpectedBars.h."""
     text = ReadHeader("ExpectedSweep.h")
     table = text[text.index("ExpectedSweep[]"):]
     places = [int(place) for place in re.findall(r"\d+", table[table.index("{"):table.index("}")])]
@@ -85,14 +86,14 @@ def ReadSweep():
 
 
 def ReadWindowPlace():
-    """The place and size of ExpectedWindow.h, in dialog units: {"WindowX": 99, "WindowY": 90,
-    "WindowWidth": 762, "WindowHeight": 208}."""
+    """The place and size of ExpectedWindow.h, in dialog units: WindowX, WindowY, WindowWidth
+    and WindowHeight."""
     return ReadNumbers("ExpectedWindow.h", ("WindowX", "WindowY", "WindowWidth", "WindowHeight"))
 
 
 def ReadWindow():
-    """The rest of ExpectedWindow.h: {"Caption": "Quorvale", "WindowStyle": 0x94C800D4,
-    "WindowExStyle": 0x10000, "FontFace": "MS Sans Serif", "FontPoints": 8}."""
+    """The rest of ExpectedWindow.h: Caption, WindowStyle, WindowExStyle, FontFace and
+    FontPoints."""
     window = ReadNumbers("ExpectedWindow.h", ("WindowStyle", "WindowExStyle", "FontPoints"))
     window["Caption"] = ReadText("ExpectedWindow.h", "Caption")
     window["FontFace"] = ReadText("ExpectedWindow.h", "FontFace")
