@@ -70,6 +70,8 @@ uint32_t ReadField(const BYTE* bytes, const TemplateField& field)
 
 // The template as the clock window's build hands it to the dialog manager, field by field; and
 // the same fields built again over storage that holds a sentinel, so that an unwritten byte shows.
+// The dialog manager is refused the window: this suite does not hold the desktop, and a shown
+// window captioned as the clock's would be taken for a clock by the outside tests running beside it.
 TEST(Template, ClockWindowTemplateFieldByField)
 {
     ASSERT_EQ(68u, sizeof(DialogTemplate));
@@ -77,8 +79,10 @@ TEST(Template, ClockWindowTemplateFieldByField)
     ASSERT_EQ(0u, alignof(DialogTemplate) % 4) << "the template must be DWORD-aligned";
     ResetWindowLayer();
     std::memset(GivenDialogTemplate, 0, sizeof GivenDialogTemplate);
+    RefuseDialogCreation();
     BuildClockWindow(0);
-    ASSERT_TRUE(IsWindow(ClockWindow));
+    AllowDialogCreation();
+    ASSERT_EQ(0, ClockWindow) << "the refused window was made";
     int32_t next = 0;
     for (const TemplateField& field : ClockTemplateFields()) {
         ASSERT_EQ(next, field.Offset) << "the table must cover every byte; gap before " << field.Name;
