@@ -8,7 +8,7 @@ Exe=$Root/dist/Quorvale.exe
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     # The user's own window manager draws the caption: no virtual desktop.
-    UseWinePrefix "$Root/build/wine-run"
+    export WINEPREFIX="$Root/build/wine-run"
     "$Root/scripts/wine-prefix.sh" "$WINEPREFIX" --own-desktop
     echo "run: starting the clock on display $DISPLAY; close its window to end it"
     exec wine "$Exe"

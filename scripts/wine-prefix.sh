@@ -8,7 +8,7 @@ set -eu
 Prefix=$1
 Mode=${2:-}
 . "$(dirname "$0")/wine-env.sh"
-UseWinePrefix "$Prefix"
+export WINEPREFIX="$Prefix"
 [ -f "$Prefix/.quorvale-ready" ] && exit 0
 mkdir -p "$Prefix"
 exec 9>"$Prefix.lock"

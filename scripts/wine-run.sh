@@ -7,6 +7,6 @@
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 . "$Root/scripts/wine-env.sh"
-UseWinePrefix "${WINEPREFIX:-$Root/build/wine-test-1}"
+export WINEPREFIX="${WINEPREFIX:-$Root/build/wine-test-1}"
 [ "${QUORVALE_NEEDS_DESKTOP:-}" = 1 ] || "$Root/scripts/wine-prefix.sh" "$WINEPREFIX"
 exec "$Root/scripts/test-watch.py" wine "$@"

@@ -1,4 +1,4 @@
-// Process start and end, recorded as data: RunProcess and ClockMain run in this test program
+// Process start and end (driver/ClockMain.cpp), recorded as data: RunProcess and ClockMain run in this test program
 // with the platform calls they make routed through recorders (their import address table
 // entries are pointed at them) and the program's own steps through the linker (--wrap), and
 // each recorded sequence is compared with an expected table.
@@ -135,6 +135,7 @@ enum LibraryMode { LibraryFound, LibraryMissing };
 enum InitialiserMode { InitialiserFound, InitialiserMissing };
 enum DefaultsMode { DefaultsGranted, DefaultsRefused };
 enum WindowMode { WindowStandIn, WindowMissing, WindowReal };
+enum : uintptr_t { StandInClockWindow = 0x00C10C00 };
 
 struct Behaviour {
     int32_t Library;
@@ -384,8 +385,9 @@ int32_t WrapBuildClockWindow(HWND parent)
     Record(BuildClockWindowCall, reinterpret_cast<uintptr_t>(parent));
     if (!Recording || Current.Window == WindowReal)
         return RealBuildClockWindow(parent);
-    // A stand-in handle: the loop that would use it is a stand-in too.
-    ClockWindow = Current.Window == WindowStandIn ? reinterpret_cast<HWND>(0x7AB50000) : 0;
+    // A stand-in handle, of no window and none of the tables' tokens: the loop that would use it
+    // is a stand-in too.
+    ClockWindow = Current.Window == WindowStandIn ? reinterpret_cast<HWND>(StandInClockWindow) : 0;
     return 0;
 }
 

@@ -114,7 +114,7 @@ DarkPage = Bars["DarkPage"]
 Minimum = Bars["Minimum"]
 Maximum = Bars["Maximum"]
 TopLevel = Bars["TopLevel"]
-VerticalStyle = 0x1   # SBS_VERT
+VerticalStyle = Bars["VerticalBarStyle"] & ~Bars["HorizontalBarStyle"]   # SBS_VERT
 
 # The deadline of every wait: a clock that runs is far faster, however busy the machine.
 HungSeconds = 60

@@ -12,12 +12,10 @@ import unittest
 from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds,
                           PointOn, Press, Probe, ReadBars, StartClock, WaitExit, WaitUntilInputHandled,
                           WaitUntilPostedHandled, WatchUntil, Xdotool)
+from ReadExpected import ReadWindow
 
-ClockStyle = 0x94C800D4        # popup, visible, caption, system menu, modal frame, dialog font
-WS_EX_CONTROLPARENT = 0x00010000
-WS_MINIMIZEBOX = 0x00020000
-WS_MAXIMIZEBOX = 0x00010000
-WS_THICKFRAME = 0x00040000
+# The caption and the styles of tests/support/ExpectedWindow.h.
+Window = ReadWindow()
 # Passes watched to see that a clock still runs.
 RunningPasses = 5
 
@@ -43,13 +41,13 @@ def AssertRunningAndShowingTime(self, clock, after):
 def TestWindowFoundFromAnotherProcess(self):
     clock = StartClock()
     window = FindWindow(clock)
-    self.assertEqual(window["caption"], "Quorvale")
+    self.assertEqual(window["caption"], Window["Caption"])
     self.assertEqual(window["class"], "#32770", "a dialog window")
     self.assertEqual(window["pid"], clock.pid)
     self.assertEqual(window["visible"], 1)
-    self.assertEqual(window["style"], ClockStyle, "style 0x%08x" % window["style"])
-    self.assertTrue(window["exstyle"] & WS_EX_CONTROLPARENT)
-    self.assertFalse(window["style"] & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME))
+    # The exact style: among its bits no minimise or maximise box and no sizing frame.
+    self.assertEqual(window["style"], Window["WindowStyle"], "style 0x%08x" % window["style"])
+    self.assertTrue(window["exstyle"] & Window["WindowExStyle"], "extended style 0x%08x" % window["exstyle"])
     self.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
 
 
@@ -77,7 +75,7 @@ def TestCloseFromAnotherProcessLeavesTheWindow(self):
     # handles messages inside the control's tracking loop and its main loop cannot end.
     for how in ("send", "post"):
         clock = StartClock()
-        bar = ReadBars(clock)[1011]
+        bar = ReadBars(clock)[BarIds[0]]
         Press(clock, bar, PointOn(bar, "arrow"))
         try:
             answer = Probe(clock, how, "WM_CLOSE")[0]

@@ -28,7 +28,7 @@ Attempts = 3
 
 # Where the pointer is moved, and the cursor must follow there: the Wine desktop sits at 0,0,
 # so Win32 screen coordinates are X coordinates. Points of the screen, and the middles of bars.
-PointerCases = [(0, 0), (321, 222), (1599, 899), 1011, 1067]
+PointerCases = [(0, 0), (321, 222), (1599, 899), BarIds[0], BarIds[-1]]
 
 # The bars clicked and where. A kind of bar (page, upright or lying) is one bar of the stable
 # digits, clicked once on each part, and must itself stand where the clock puts it: a dark
@@ -63,7 +63,7 @@ DragCases = [
 # catches up, and a lit thumb held on sweeps again.
 HoldCases = [
     ((LitPage, Vertical), "track"),
-    (1011, "arrow"),
+    (BarIds[0], "arrow"),
 ]
 
 # Keys typed in turn on one clock, and what must follow: nothing (the dialog's keyboard

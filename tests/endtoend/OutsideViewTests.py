@@ -16,22 +16,21 @@ import subprocess
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds, ParseLine,
-                          ReadBars, StartClock, StopClock, Watch, WindowPlace, WineEnvironment)
+                          ReadBars, StartClock, StopClock, WatchUntil, WindowPlace, WineEnvironment)
+from ReadExpected import ReadBarStyles, ReadWindow
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
 DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
 
-# Popup, visible, clip siblings, caption (border and dialog frame), system menu, modal frame,
-# dialog font, no failure on create, 3D look; no minimise or maximise box, no sizing frame.
-ClockStyle = 0x94C800D4
-# The template's WS_EX_CONTROLPARENT; the dialog manager adds WS_EX_DLGMODALFRAME for the modal
+# The caption, the styles and the dialog font of tests/support/ExpectedWindow.h, and the bars'
+# styles of ExpectedBars.h.
+Window = ReadWindow()
+BarStyles = ReadBarStyles()
+# The template's extended style; the dialog manager adds WS_EX_DLGMODALFRAME for the modal
 # frame, and the window manager WS_EX_WINDOWEDGE for a window with a caption.
-ClockExStyle = 0x00010000 | 0x00000001 | 0x00000100
-# Bars as child controls, visible; SBS_VERT for the segments that stand upright (upper left,
-# lower left, upper right, lower right: segments 1, 2, 6, 7).
-HorizontalBarStyle = 0x50000000
-VerticalBarStyle = 0x50000001
-VerticalSegments = (1, 2, 6, 7)
+ClockExStyle = Window["WindowExStyle"] | 0x00000001 | 0x00000100
+# Passes watched to see that a clock shows the time.
+ShowingPasses = 5
 
 
 def DialogPixels(face, points, x, y, width, height):
@@ -53,13 +52,13 @@ def Place(window):
 
 def AssertShownNormally(self, clock, window, how):
     self.assertEqual((window["visible"], window["enabled"]), (1, 1), how)
-    self.assertEqual(window["style"], ClockStyle, "%s: style 0x%08x, not minimised or maximised" %
+    self.assertEqual(window["style"], Window["WindowStyle"], "%s: style 0x%08x, not minimised or maximised" %
                        (how, window["style"]))
     self.assertEqual(window["active"], clock.window, "%s: the only window of the desktop is active" % how)
 
 
 def AssertShowsTheTime(self, clock, how):
-    samples = Watch(clock, 0, 0.4)
+    samples = WatchUntil(clock, passes=ShowingPasses)
     self.assertTrue(samples, how)
     for sample in samples:
         AssertShowsOneOf(sample, AllowedTimes(sample), how)
@@ -68,12 +67,12 @@ def AssertShowsTheTime(self, clock, how):
 def TestWhatAnotherProgramSees(self):
     clock = StartThrough("none")
     window = FindWindow(clock)
-    self.assertEqual((window["class"], window["caption"]), ("#32770", "Quorvale"))
+    self.assertEqual((window["class"], window["caption"]), ("#32770", Window["Caption"]))
     AssertShownNormally(self, clock, window, "started plainly")
     self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
     # The client area lies at the place of ExpectedWindow.h and has its size, in dialog units of
-    # the dialog font, 8-point "MS Sans Serif" (7 x 13 base units under Wine 8).
-    pixels = DialogPixels("MS Sans Serif", 8, WindowPlace["WindowX"], WindowPlace["WindowY"],
+    # the dialog font of ExpectedWindow.h (8-point "MS Sans Serif": 7 x 13 base units under Wine 8).
+    pixels = DialogPixels(Window["FontFace"], Window["FontPoints"], WindowPlace["WindowX"], WindowPlace["WindowY"],
                           WindowPlace["WindowWidth"], WindowPlace["WindowHeight"])
     self.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
                      "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
@@ -83,8 +82,7 @@ def TestWhatAnotherProgramSees(self):
     bars = ReadBars(clock)
     self.assertEqual(sorted(bars), BarIds)
     for barId, bar in bars.items():
-        style = VerticalBarStyle if barId % 10 in VerticalSegments else HorizontalBarStyle
-        self.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, style), "bar %d" % barId)
+        self.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, BarStyles[barId]), "bar %d" % barId)
         inside = (window["clientleft"] <= bar["left"] < bar["right"] <= window["clientright"] and
                   window["clienttop"] <= bar["top"] < bar["bottom"] <= window["clientbottom"])
         self.assertTrue(inside, "bar %d lies outside the client area" % barId)

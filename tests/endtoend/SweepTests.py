@@ -62,7 +62,7 @@ def AdvanceWithin(phases, fewest, most, position):
 
 # Samples shown whole by their timing, whose sweep the observer judges strictly.
 WholeSamples = 10
-Goals = {"passes": Passes, "singles": SinglePasses, "positions": 6, "newSeconds": 4, "whole": WholeSamples}
+Goals = {"passes": Passes, "singles": SinglePasses, "positions": TopLevel + 1, "newSeconds": 4, "whole": WholeSamples}
 Watched = []
 
 

@@ -1,4 +1,4 @@
-// The command-line text without the program name.
+// The command-line text without the program name (driver/CommandLine.cpp).
 #include <gtest/gtest.h>
 
 #include <string>

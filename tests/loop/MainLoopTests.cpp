@@ -1,8 +1,8 @@
-// The main loop's passes and its sweep rule, against a recording window layer.
+// The main loop's passes and its sweep rule (driver/MainLoop.cpp), against a recording window
+// layer: each pass compared with an expected table of its calls.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "driver/MainLoop.h"
@@ -13,6 +13,7 @@
 #include "tests/loop/RecordingWindowLayer.h"
 #include "tests/support/ExpectedBars.h"
 #include "tests/support/ExpectedGlyphs.h"
+#include "tests/support/ExpectedPass.h"
 #include "tests/support/ExpectedStartLevels.h"
 #include "tests/support/ScriptedClock.h"
 #include "window/RunFlag.h"
@@ -62,23 +63,29 @@ protected:
     }
 };
 
-// The requests one pass must make for the given lit flags and the levels after the pass,
-// followed by the clock reading and PumpStep(10).
+// A level after the pass that the table does not compare: the pass sends some position.
+enum { AnyLevel = -1 };
+
+// The requests one pass must make for the given lit flags and the levels after the pass (a
+// lit bar's page, then its position; a dark bar's page alone), in bar order, followed by the
+// clock reading as hhmmss and the pump step with its sleep.
 std::vector<Call> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter[6][7], int32_t reading)
 {
     std::vector<Call> calls;
     for (int32_t digit = 1; digit <= 6; digit++)
         for (int32_t segment = 1; segment <= 7; segment++) {
             int32_t barId = ExpectedBarId(digit, segment);
+            int32_t level = levelAfter[digit - 1][segment - 1];
             if (lit[digit - 1][segment - 1]) {
                 calls.push_back(PageCall(barId, ExpectedLitPage));
-                calls.push_back(PosCall(barId, levelAfter[digit - 1][segment - 1]));
+                calls.push_back(level == AnyLevel ? Called(SetBarPosCall).To(static_cast<uintptr_t>(barId))
+                                                  : PosCall(barId, level));
             } else {
                 calls.push_back(PageCall(barId, ExpectedDarkPage));
             }
         }
     calls.push_back(ClockReadCall(reading));
-    calls.push_back(PumpCall(10));
+    calls.push_back(PumpCall(ExpectedPumpSleep));
     return calls;
 }
 
@@ -90,35 +97,36 @@ void LitFlagsOf(const char* text, int32_t lit[6][7])
             lit[digit - 1][segment - 1] = ExpectedSegment(text[digit - 1] - '0', segment);
 }
 
-// A recorded call's bar and value as the loop gave them.
-int32_t BarOf(const Call& call)
+void FillLevels(int32_t levels[6][7], int32_t value)
 {
-    return static_cast<int32_t>(call.Target);
-}
-
-int32_t ValueOf(const Call& call)
-{
-    return static_cast<int32_t>(call.First);
-}
-
-// The set of bars that got page 5 in one pass.
-std::set<int32_t> LitBarsOf(const std::vector<Call>& pass)
-{
-    std::set<int32_t> bars;
-    for (const Call& call : pass)
-        if (call.Kind == SetBarPageCall && ValueOf(call) == ExpectedLitPage)
-            bars.insert(BarOf(call));
-    return bars;
-}
-
-std::set<int32_t> LitBarsOfText(const char* text)
-{
-    std::set<int32_t> bars;
     for (int32_t digit = 1; digit <= 6; digit++)
         for (int32_t segment = 1; segment <= 7; segment++)
-            if (ExpectedSegment(text[digit - 1] - '0', segment))
-                bars.insert(ExpectedBarId(digit, segment));
-    return bars;
+            levels[digit - 1][segment - 1] = value;
+}
+
+// A pass that shows the time text: its pages from the glyph table, any positions.
+std::vector<Call> PassShowing(const char* text, int32_t reading)
+{
+    int32_t lit[6][7], levels[6][7];
+    LitFlagsOf(text, lit);
+    FillLevels(levels, AnyLevel);
+    return ExpectedPass(lit, levels, reading);
+}
+
+// A pass in which one segment alone is lit, its thumb sent to the level given.
+std::vector<Call> PassLightingOnly(int32_t digit, int32_t segment, int32_t level, int32_t reading)
+{
+    int32_t lit[6][7], levels[6][7];
+    FillLevels(lit, 0);
+    FillLevels(levels, AnyLevel);
+    lit[digit - 1][segment - 1] = 1;
+    levels[digit - 1][segment - 1] = level;
+    return ExpectedPass(lit, levels, reading);
+}
+
+void Append(std::vector<Call>& calls, const std::vector<Call>& more)
+{
+    calls.insert(calls.end(), more.begin(), more.end());
 }
 
 TEST_F(MainLoop, FirstPassOfTheStartTimeInExactOrder)
@@ -158,45 +166,29 @@ TEST_F(MainLoop, OnlyExactlyOneIsLit)
     SegmentPattern[1][3] = 1;
     SweepLevel[1][1] = SweepLevel[1][2] = SweepLevel[1][3] = 2;
     MainLoopPass();
-    EXPECT_EQ(PageCall(1011, ExpectedDarkPage), RecordedCalls[0]);
-    EXPECT_EQ(PageCall(1012, ExpectedDarkPage), RecordedCalls[1]);
-    EXPECT_EQ(PageCall(1013, ExpectedLitPage), RecordedCalls[2]);
-    EXPECT_EQ(PosCall(1013, 3), RecordedCalls[3]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(1, 3, 3, 123456), RecordedCalls, "the cells 2, -1 and 1"));
     EXPECT_EQ(2, SweepLevel[1][1]);
     EXPECT_EQ(2, SweepLevel[1][2]);
 }
 
 TEST_F(MainLoop, EverySegmentBeforeTheClockReadingThenPumpStepLast)
 {
+    // Each pass shows what the pass before it read (the first, the set-up's 12:34:56): every bar's
+    // page once in bar order, a lit one's position after its page, then the one reading and the
+    // pump step.
     const LocalTimeReading script[] = {{12, 34, 56}, {12, 34, 57}, {12, 34, 57}, {12, 34, 58}, {12, 35, 0}};
+    const struct {
+        const char* Shown;
+        int32_t Read;
+    } passes[] = {{"123456", 123456}, {"123456", 123457}, {"123457", 123457}, {"123457", 123458},
+                  {"123458", 123500}, {"123500", 123500}, {"123500", 123500}, {"123500", 123500}};
     ScriptClock(script, 5);
-    for (int pass = 0; pass < 8; pass++)
+    std::vector<Call> expected;
+    for (const auto& pass : passes) {
         MainLoopPass();
-    std::vector<std::vector<Call>> passes = RecordedPasses();
-    ASSERT_EQ(8u, passes.size());
-    for (size_t pass = 0; pass < passes.size(); pass++) {
-        SCOPED_TRACE(::testing::Message() << "pass " << pass);
-        const std::vector<Call>& calls = passes[pass];
-        ASSERT_GE(calls.size(), 44u);
-        // The last two entries: the one clock reading of SampleTime, then PumpStep(10).
-        EXPECT_EQ(ReadLocalTimeCall, calls[calls.size() - 2].Kind);
-        EXPECT_EQ(PumpCall(10), calls.back());
-        // Before them: only bar requests, every bar's page once, in bar order.
-        std::vector<int32_t> pagedBars;
-        for (size_t index = 0; index + 2 < calls.size(); index++) {
-            const Call& call = calls[index];
-            ASSERT_TRUE(call.Kind == SetBarPageCall || call.Kind == SetBarPosCall) << call;
-            if (call.Kind == SetBarPageCall)
-                pagedBars.push_back(BarOf(call));
-            else   // a position request follows the page 5 of its own bar
-                EXPECT_EQ(PageCall(BarOf(call), ExpectedLitPage), calls[index - 1]);
-        }
-        std::vector<int32_t> barOrder;
-        for (int32_t digit = 1; digit <= 6; digit++)
-            for (int32_t segment = 1; segment <= 7; segment++)
-                barOrder.push_back(SegmentBarId(digit, segment));
-        EXPECT_EQ(barOrder, pagedBars);
+        Append(expected, PassShowing(pass.Shown, pass.Read));
     }
+    EXPECT_TRUE(CallsAre(expected, RecordedCalls, "eight passes"));
     EXPECT_EQ(8, ClockReadCount());
 }
 
@@ -217,17 +209,13 @@ TEST_F(MainLoop, LevelFourReachesFiveAndTurnsInTheSamePass)
     MainLoopPass();
     EXPECT_EQ(5, SweepLevel[2][4]);
     EXPECT_EQ(-1, SweepDirection[2][4]);
-    std::vector<std::vector<Call>> passes = RecordedPasses();
-    ASSERT_EQ(1u, passes.size());
-    EXPECT_EQ(44u + 1u, passes[0].size());   // 42 pages, one position, the reading, the pump
-    EXPECT_EQ(PageCall(1024, ExpectedLitPage), passes[0][7 + 3]);
-    EXPECT_EQ(PosCall(1024, 5), passes[0][7 + 4]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(2, 4, 5, 123456), RecordedCalls, "the pass that reaches 5"));
 
     ClearCalls();
     MainLoopPass();
     EXPECT_EQ(4, SweepLevel[2][4]);
     EXPECT_EQ(-1, SweepDirection[2][4]);
-    EXPECT_EQ(PosCall(1024, 4), RecordedCalls[7 + 4]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(2, 4, 4, 123456), RecordedCalls, "the pass after it"));
 }
 
 TEST_F(MainLoop, ReachingZeroTurnsToOneInTheSamePass)
@@ -239,19 +227,19 @@ TEST_F(MainLoop, ReachingZeroTurnsToOneInTheSamePass)
     MainLoopPass();
     EXPECT_EQ(0, SweepLevel[5][7]);
     EXPECT_EQ(1, SweepDirection[5][7]);
-    EXPECT_EQ(PageCall(1057, ExpectedLitPage), RecordedCalls[4 * 7 + 6]);
-    EXPECT_EQ(PosCall(1057, 0), RecordedCalls[4 * 7 + 7]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(5, 7, 0, 123456), RecordedCalls, "the pass that reaches 0"));
 
     ClearCalls();
     MainLoopPass();
     EXPECT_EQ(1, SweepLevel[5][7]);
     EXPECT_EQ(1, SweepDirection[5][7]);
-    EXPECT_EQ(PosCall(1057, 1), RecordedCalls[4 * 7 + 7]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(5, 7, 1, 123456), RecordedCalls, "the pass after it"));
 }
 
 TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
 {
-    // Positions of a segment lit from the start, one per pass, for each start level.
+    // Positions of a segment lit from the start, one per pass, for each start level: segment s
+    // of the first digit starts at level s.
     const int32_t expected[4][12] = {
         {2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3},
         {3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4},
@@ -259,28 +247,30 @@ TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
         {5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4},
     };
     SetWholePattern(0);
+    int32_t lit[6][7], levels[6][7];
+    FillLevels(lit, 0);
+    FillLevels(levels, AnyLevel);
     for (int32_t start = 1; start <= 4; start++) {
         SegmentPattern[1][start] = 1;
         SweepLevel[1][start] = start;
         SweepDirection[1][start] = 1;
+        lit[0][start - 1] = 1;
     }
     for (int32_t pass = 0; pass < 12; pass++) {
+        SCOPED_TRACE(::testing::Message() << "pass " << pass);
         ClearCalls();
         MainLoopPass();
-        std::vector<Call> positions;
-        for (const Call& call : RecordedCalls)
-            if (call.Kind == SetBarPosCall)
-                positions.push_back(call);
-        ASSERT_EQ(4u, positions.size());
         for (int32_t start = 1; start <= 4; start++)
-            EXPECT_EQ(PosCall(1010 + start, expected[start - 1][pass]), positions[start - 1])
-                << "start level " << start << ", pass " << pass;
+            levels[0][start - 1] = expected[start - 1][pass];
+        EXPECT_TRUE(CallsAre(ExpectedPass(lit, levels, 123456), RecordedCalls, "the pass"));
     }
 }
 
 TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
 {
     SetWholePattern(1);   // the clock stays at 12:34:56, so SampleTime never rewrites it
+    int32_t allLit[6][7];
+    FillLevels(allLit, 1);
     int32_t previous[DigitCount + 1][SegmentCount + 1];
     std::vector<std::vector<int32_t>> history;
     for (int32_t pass = 0; pass < 1000; pass++) {
@@ -290,7 +280,7 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
         ClearCalls();
         MainLoopPass();
         std::vector<int32_t> levels;
-        size_t index = 0;
+        int32_t shown[6][7];
         for (int32_t digit = 1; digit <= DigitCount; digit++)
             for (int32_t segment = 1; segment <= SegmentCount; segment++) {
                 int32_t level = SweepLevel[digit][segment];
@@ -305,12 +295,11 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
                 if (level == 0) {
                     ASSERT_EQ(1, direction);
                 }
-                int32_t barId = SegmentBarId(digit, segment);
-                ASSERT_EQ(PageCall(barId, ExpectedLitPage), RecordedCalls[index]);
-                ASSERT_EQ(PosCall(barId, level), RecordedCalls[index + 1]);
-                index += 2;
+                shown[digit - 1][segment - 1] = level;
                 levels.push_back(level);
             }
+        ASSERT_TRUE(CallsAre(ExpectedPass(allLit, shown, 123456), RecordedCalls, "each thumb sent its level"))
+            << "pass " << pass;
         history.push_back(levels);
         if (pass >= 10) {
             ASSERT_EQ(history[pass - 10], levels) << "a sweep repeats every ten passes";
@@ -331,30 +320,30 @@ TEST_F(MainLoop, DarkSegmentsKeepLevelAndDirectionAndResume)
 
     SegmentPattern[4][6] = 0;
     ClearCalls();
-    for (int pass = 0; pass < 7; pass++)
+    int32_t noneLit[6][7], anyLevels[6][7];
+    FillLevels(noneLit, 0);
+    FillLevels(anyLevels, AnyLevel);
+    std::vector<Call> darkPasses;
+    for (int pass = 0; pass < 7; pass++) {
         MainLoopPass();
+        Append(darkPasses, ExpectedPass(noneLit, anyLevels, 123456));
+    }
     EXPECT_EQ(5, SweepLevel[4][6]);
     EXPECT_EQ(-1, SweepDirection[4][6]);
-    for (const Call& call : RecordedCalls) {
-        EXPECT_NE(SetBarPosCall, call.Kind) << call;
-        if (call.Kind == SetBarPageCall) {
-            EXPECT_EQ(ExpectedDarkPage, ValueOf(call)) << call;
-        }
-    }
+    EXPECT_TRUE(CallsAre(darkPasses, RecordedCalls, "seven passes, every bar dark and no position sent"));
 
     SegmentPattern[4][6] = 1;
     ClearCalls();
     MainLoopPass();
     EXPECT_EQ(4, SweepLevel[4][6]);
     EXPECT_EQ(-1, SweepDirection[4][6]);
-    EXPECT_EQ(PageCall(1046, ExpectedLitPage), RecordedCalls[3 * 7 + 5]);
-    EXPECT_EQ(PosCall(1046, 4), RecordedCalls[3 * 7 + 6]);
+    EXPECT_TRUE(CallsAre(PassLightingOnly(4, 6, 4, 123456), RecordedCalls, "lit again"));
 }
 
 TEST_F(MainLoop, DarkByTheClockKeepsItsSweepToo)
 {
-    // Seconds units 8 -> 1 -> 8: its upper left (bar 1061) is lit, dark, lit again;
-    // its upper right (bar 1066) is lit throughout.
+    // Seconds units 8 -> 1 -> 8: its upper left (digit 6, segment 1) is lit, dark, lit again;
+    // its upper right is lit throughout.
     SetUpClockAt(12, 34, 18);
     const LocalTimeReading script[] = {{12, 34, 18}, {12, 34, 21}, {12, 34, 21}, {12, 34, 21}, {12, 34, 28}};
     ScriptClock(script, 5);
@@ -373,38 +362,30 @@ TEST_F(MainLoop, DarkByTheClockKeepsItsSweepToo)
     MainLoopPass();   // 28 shown: lit again, continues down
     EXPECT_EQ(4, SweepLevel[6][1]);
     EXPECT_EQ(-1, SweepDirection[6][1]);
-    std::vector<Call> bar1061;
+    const int32_t upperLeft = ExpectedBarId(6, 1);
+    std::vector<Call> requests;
     for (const Call& call : RecordedCalls)
-        if (BarOf(call) == 1061)
-            bar1061.push_back(call);
-    EXPECT_TRUE(CallsAre({PageCall(1061, ExpectedLitPage), PosCall(1061, 4)}, bar1061, "the requests for bar 1061"));
+        if (call.Target == static_cast<uintptr_t>(upperLeft))
+            requests.push_back(call);
+    EXPECT_TRUE(CallsAre({PageCall(upperLeft, ExpectedLitPage), PosCall(upperLeft, 4)}, requests,
+                         "the requests for the upper left bar of the seconds' units"));
 }
 
 TEST_F(MainLoop, ATimeChangeShowsFromTheNextPassOn)
 {
-    // Every digit changes: 19:59:59 -> 20:00:00, read by the first pass's SampleTime.
+    // Every digit changes: 19:59:59 -> 20:00:00, read by the first pass's SampleTime. The change
+    // is read after the requests; the next pass shows all 42 segments at once, the dark ones
+    // exactly the rest.
     SetUpClockAt(19, 59, 59);
     const LocalTimeReading script[] = {{20, 0, 0}};
     ScriptClock(script, 1);
     MainLoopPass();
     MainLoopPass();
     MainLoopPass();
-    std::vector<std::vector<Call>> passes = RecordedPasses();
-    ASSERT_EQ(3u, passes.size());
-    EXPECT_EQ(LitBarsOfText("195959"), LitBarsOf(passes[0])) << "the change is read after the requests";
-    EXPECT_EQ(ClockReadCall(200000), passes[0][passes[0].size() - 2]);
-    EXPECT_EQ(LitBarsOfText("200000"), LitBarsOf(passes[1])) << "all 42 segments at once";
-    EXPECT_EQ(LitBarsOfText("200000"), LitBarsOf(passes[2]));
-    // And the dark ones are exactly the rest.
-    for (size_t pass = 1; pass < 3; pass++) {
-        std::set<int32_t> dark;
-        for (const Call& call : passes[pass])
-            if (call.Kind == SetBarPageCall && ValueOf(call) == ExpectedDarkPage)
-                dark.insert(BarOf(call));
-        EXPECT_EQ(42u, dark.size() + LitBarsOf(passes[pass]).size());
-        for (int32_t bar : dark)
-            EXPECT_EQ(0u, LitBarsOfText("200000").count(bar)) << bar;
-    }
+    std::vector<Call> expected = PassShowing("195959", 200000);
+    Append(expected, PassShowing("200000", 200000));
+    Append(expected, PassShowing("200000", 200000));
+    EXPECT_TRUE(CallsAre(expected, RecordedCalls, "the passes of the change"));
 }
 
 TEST_F(MainLoop, AfterAChangeEachLitSegmentContinuesFromItsOwnLevel)
@@ -417,13 +398,13 @@ TEST_F(MainLoop, AfterAChangeEachLitSegmentContinuesFromItsOwnLevel)
     MainLoopPass();
     ClearCalls();
     MainLoopPass();
-    ASSERT_LE(12u, RecordedCalls.size());
-    EXPECT_TRUE(CallsAre({PageCall(1061, ExpectedDarkPage), PageCall(1062, ExpectedDarkPage),
-                          PageCall(1063, ExpectedLitPage), PosCall(1063, 4), PageCall(1064, ExpectedDarkPage),
-                          PageCall(1065, ExpectedDarkPage), PageCall(1066, ExpectedLitPage), PosCall(1066, 2),
-                          PageCall(1067, ExpectedLitPage), PosCall(1067, 4), ClockReadCall(123457), PumpCall(10)},
-                         std::vector<Call>(RecordedCalls.end() - 12, RecordedCalls.end()),
-                         "the last digit's requests"));
+    int32_t lit[6][7], levels[6][7];
+    LitFlagsOf("123457", lit);
+    FillLevels(levels, AnyLevel);
+    levels[5][2] = 4;
+    levels[5][5] = 2;
+    levels[5][6] = 4;
+    EXPECT_TRUE(CallsAre(ExpectedPass(lit, levels, 123457), RecordedCalls, "the second pass"));
     EXPECT_EQ(2, SweepLevel[6][2]) << "the dark segment keeps the level of pass 1";
     EXPECT_EQ(1, SweepDirection[6][2]);
 }
@@ -436,13 +417,12 @@ TEST_P(LoopEnd, RunFlagClearedInsidePumpStepEndsTheLoopWithoutAnotherPass)
     ClearRunFlagOnPumpCall(n);
     RunMainLoop();
     EXPECT_EQ(n, PumpCallCount());
-    std::vector<std::vector<Call>> passes = RecordedPasses();
-    ASSERT_EQ(static_cast<size_t>(n), passes.size());
-    for (const std::vector<Call>& pass : passes) {
-        EXPECT_EQ(PumpCall(10), pass.back());
-        EXPECT_EQ(ReadLocalTimeCall, pass[pass.size() - 2].Kind);
-    }
-    EXPECT_EQ(PumpCall(10), RecordedCalls.back()) << "no bar request after the closing step";
+    // n whole passes, each ending with the reading and the pump step, and no bar request after
+    // the closing step.
+    std::vector<Call> expected;
+    for (int32_t pass = 0; pass < n; pass++)
+        Append(expected, PassShowing("123456", 123456));
+    EXPECT_TRUE(CallsAre(expected, RecordedCalls, "the passes up to the close"));
     EXPECT_EQ(n, ClockReadCount());
 }
 
@@ -467,9 +447,9 @@ TEST_F(MainLoop, RunFlagIsTestedOnlyBeforeAPass)
             RunFlag = 0;
     };
     RunMainLoop();
-    std::vector<std::vector<Call>> passes = RecordedPasses();
-    ASSERT_EQ(2u, passes.size());
-    EXPECT_EQ(PumpCall(10), RecordedCalls.back());
+    std::vector<Call> expected = PassShowing("123456", 0);   // this observer records every reading as 0
+    Append(expected, PassShowing("123456", 0));
+    EXPECT_TRUE(CallsAre(expected, RecordedCalls, "two passes, the second ending with its pump step"));
     EXPECT_EQ(2, PumpCallCount());
 }
 

@@ -1,10 +1,12 @@
-// The clock's shared state: CreateClockState and ReleaseClockState.
+// The clock's shared state (model/ClockState.{h,cpp}): CreateClockState, ReleaseClockState and
+// the bars' ids.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "model/ClockState.h"
+#include "tests/support/ExpectedBars.h"
 
 namespace {
 
@@ -59,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(CreateAndRelease, ClockStateTest, ::testing::ValuesIn(O
                              return std::string(info.param.Name);
                          });
 
+// Every digit and segment against the ids of tests/support/ExpectedBars.h.
 TEST(ClockState, SegmentBarIdCoversTheFortyTwoIdentifiers)
 {
-    EXPECT_EQ(1011, SegmentBarId(1, 1));
-    EXPECT_EQ(1017, SegmentBarId(1, 7));
-    EXPECT_EQ(1021, SegmentBarId(2, 1));
-    EXPECT_EQ(1034, SegmentBarId(3, 4));
-    EXPECT_EQ(1067, SegmentBarId(6, 7));
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
+            EXPECT_EQ(ExpectedBarId(digit, segment), SegmentBarId(digit, segment))
+                << "digit " << digit << ", segment " << segment;
 }
 
 }   // namespace

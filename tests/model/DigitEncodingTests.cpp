@@ -1,4 +1,4 @@
-// EncodeDigit against the tests' one glyph table.
+// EncodeDigit (model/DigitEncoding.cpp) against the tests' one glyph table.
 #include <gtest/gtest.h>
 
 #include "model/DigitEncoding.h"

@@ -1,4 +1,5 @@
-// The pseudo-random generator and the start levels drawn from it.
+// The pseudo-random generator (model/RandomGenerator.cpp) and the start levels drawn from it
+// (model/StartLevels.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,4 +1,5 @@
-// SampleTime: one reading of the clock per call, and the change detection of the time text.
+// SampleTime (model/TimeSampling.cpp): one reading of the clock per call, and the change
+// detection of the time text.
 #include <gtest/gtest.h>
 
 #include <cstdio>

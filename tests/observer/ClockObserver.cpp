@@ -7,6 +7,7 @@
 
 #include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedSweep.h"
+#include "tests/support/ExpectedWindow.h"
 
 int32_t ObservedBarId(int32_t digit, int32_t segment)
 {
@@ -80,7 +81,7 @@ void ClockFilter(WindowFilter* filter, DWORD processId)
 {
     std::memset(filter, 0, sizeof *filter);
     filter->ProcessId = processId;
-    filter->Caption = "Quorvale";
+    filter->Caption = ExpectedCaption;
 }
 
 int32_t IsClockWindow(HWND window, const WindowFilter& filter)
@@ -337,7 +338,7 @@ int32_t ReadClock(HWND clock, ClockReading* reading)
     }
     reading->SpanMicroseconds = static_cast<int32_t>(CounterMilliseconds(firstSent, lastAnswer) * 1000.0);
     reading->WaitMicroseconds = static_cast<int32_t>(CounterMilliseconds(lastSent, firstAnswer) * 1000.0);
-    reading->ShownWhole = reading->Complete && reading->SpanMicroseconds < ExpectedPumpSleepMilliseconds * 1000;
+    reading->ShownWhole = reading->Complete && reading->SpanMicroseconds < ExpectedPumpSleep * 1000;
     reading->FirstAnswerAt = firstAnswer;
     DecodeReading(reading);
     return reading->Complete;

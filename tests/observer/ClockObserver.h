@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "tests/support/ExpectedBars.h"
-#include "tests/support/ExpectedPump.h"
+#include "tests/support/ExpectedPass.h"
 
 enum {
     ObservedDigits = ExpectedDigits,
@@ -45,7 +45,7 @@ struct BarReading {
 // Whole: the timing shows that the clock answered all 42 reads in one pump step, so that they
 // show the bars between two passes. The clock answers reads sent to it only while it looks at
 // its queue, once a pump step, and a step that finds no message sleeps
-// ExpectedPumpSleepMilliseconds before the next pass: so two reads answered in different steps
+// ExpectedPumpSleep before the next pass: so two reads answered in different steps
 // lie further apart than that sleep, counted from the earlier one's send (before it was
 // answered) to the later one's answer (after). A reading whose first send and last answer lie
 // closer (Span) was answered in one step, whatever the delays of the observer's own threads.

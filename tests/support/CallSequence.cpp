@@ -91,13 +91,6 @@ Call Call::Optional() const
     return call;
 }
 
-bool operator==(const Call& left, const Call& right)
-{
-    return left.Kind == right.Kind && left.Flags == right.Flags && left.Target == right.Target &&
-           left.First == right.First && left.Second == right.Second && left.State == right.State &&
-           std::strcmp(left.Text, right.Text) == 0;
-}
-
 void ClearCalls()
 {
     RecordedCalls.clear();

@@ -1,6 +1,7 @@
 // Calls recorded as data and compared with expected tables: one row type, one recording, one
-// comparison that reports the first mismatch by index and lists both sequences. The loop, driver
-// and window tests record into it, each naming its own kinds of call.
+// comparison (CallsAre, the only meaning of equal for calls) that reports the first mismatch by
+// index and lists both sequences. The loop, driver and window tests record into it, each naming
+// its own kinds of call.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -51,7 +52,6 @@ struct Call {
 // A row of the given kind, all else 0 and nothing compared but the kind and the target.
 Call Called(uint32_t kind);
 
-bool operator==(const Call& left, const Call& right);
 std::ostream& operator<<(std::ostream& out, const Call& call);
 
 // Values of Target, First and Second in expected rows that stand for handles known only at run

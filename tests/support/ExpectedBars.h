@@ -1,8 +1,9 @@
 // The clock's bars as a user sees them, written out here independently of the program's own
 // constants, so that the tests compare the two: six digits of seven segments, each segment a
 // bar with the range 0..10 whose page tells lit (5) from dark (1), and whose lit thumb sweeps
-// the positions 0..5 (tests/support/ExpectedSweep.h). ClockHarness.py and bench/RunBench.py
-// read these numbers from this header (tests/support/ReadExpected.py).
+// the positions 0..5 (tests/support/ExpectedSweep.h); their ids, styles and places in the
+// window. ClockHarness.py and bench/RunBench.py read these numbers from this header
+// (tests/support/ReadExpected.py).
 #pragma once
 #include <cstdint>
 
@@ -19,7 +20,38 @@ enum {
     ExpectedBarIdStep = 10,
 };
 
-inline int32_t ExpectedBarId(int32_t digit, int32_t segment)
+constexpr int32_t ExpectedBarId(int32_t digit, int32_t segment)
 {
     return ExpectedBarIdBase + ExpectedBarIdStep * digit + segment;
 }
+
+// The styles of the bars: visible child controls, lying (horizontal) or upright (SBS_VERT).
+enum : uint32_t {
+    ExpectedHorizontalBarStyle = 0x50000000,
+    ExpectedVerticalBarStyle = 0x50000001,
+};
+
+// Where the bars lie, in dialog units of the window's client area: the left edges of digits
+// 1..6 (entry 0 unused), 120 apart within a pair and 135 between pairs, ...
+static const int32_t ExpectedDigitLeft[ExpectedDigits + 1] = {0, 20, 140, 275, 395, 530, 650};
+
+struct ExpectedPlace {
+    int32_t X;   // from the digit's left edge
+    int32_t Y;
+    int32_t Width;
+    int32_t Height;
+    uint32_t Style;
+};
+
+// ... and the places of segments 1..7 in a digit (entry 0 unused): upper left, lower left,
+// top, middle, bottom, upper right, lower right.
+static const ExpectedPlace ExpectedSegmentPlace[ExpectedSegments + 1] = {
+    {0, 0, 0, 0, 0},
+    {0, 25, 10, 70, ExpectedVerticalBarStyle},
+    {0, 105, 10, 70, ExpectedVerticalBarStyle},
+    {10, 15, 75, 10, ExpectedHorizontalBarStyle},
+    {10, 95, 75, 10, ExpectedHorizontalBarStyle},
+    {10, 175, 75, 10, ExpectedHorizontalBarStyle},
+    {85, 25, 10, 70, ExpectedVerticalBarStyle},
+    {85, 105, 10, 70, ExpectedVerticalBarStyle},
+};

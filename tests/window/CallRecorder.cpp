@@ -1,8 +1,11 @@
 // The call recorder of WindowTests: the linker's --wrap routes the window layer's operations and a
 // few platform functions through here (the options name them in CMakeLists.txt), so that what
 // the program's own BuildClockWindow and PumpStep call is recorded in order, and how long
-// PumpStep sleeps is its argument to Sleep, not a time measured.
+// PumpStep sleeps is its argument to Sleep, not a time measured; and the dialog template that the
+// layer hands the dialog manager is kept.
 #include <windows.h>
+
+#include <cstring>
 
 #include "tests/window/WindowTestSupport.h"
 #include "window/ClockWindow.h"
@@ -94,6 +97,7 @@ typedef BOOL(WINAPI* IsDialogMessageAProc)(HWND, LPMSG);
 typedef BOOL(WINAPI* TranslateMessageProc)(const MSG*);
 typedef LRESULT(WINAPI* DispatchMessageAProc)(const MSG*);
 typedef void(WINAPI* SleepProc)(DWORD);
+typedef HWND(WINAPI* CreateDialogIndirectParamAProc)(HINSTANCE, LPCDLGTEMPLATEA, HWND, DLGPROC, LPARAM);
 
 extern GetModuleHandleAProc RealGetModuleHandleA __asm__("___real__imp__GetModuleHandleA@4");
 extern LoadIconAProc RealLoadIconA __asm__("___real__imp__LoadIconA@8");
@@ -102,6 +106,19 @@ extern IsDialogMessageAProc RealIsDialogMessageA __asm__("___real__imp__IsDialog
 extern TranslateMessageProc RealTranslateMessage __asm__("___real__imp__TranslateMessage@4");
 extern DispatchMessageAProc RealDispatchMessageA __asm__("___real__imp__DispatchMessageA@4");
 extern SleepProc RealSleep __asm__("___real__imp__Sleep@4");
+extern CreateDialogIndirectParamAProc
+    RealCreateDialogIndirectParamA __asm__("___real__imp__CreateDialogIndirectParamA@20");
+
+BYTE GivenDialogTemplate[68];
+
+// Not a recorded call: the template it is given is kept, whoever calls it.
+static HWND WINAPI KeepDialogTemplate(HINSTANCE instance, LPCDLGTEMPLATEA given, HWND parent, DLGPROC procedure,
+                                      LPARAM parameter)
+{
+    if (given != 0)
+        std::memcpy(GivenDialogTemplate, given, sizeof GivenDialogTemplate);
+    return RealCreateDialogIndirectParamA(instance, given, parent, procedure, parameter);
+}
 
 static HMODULE WINAPI RecordGetModuleHandleA(LPCSTR name)
 {
@@ -180,3 +197,6 @@ extern SleepProc WrappedSleep __asm__("___wrap__imp__Sleep@4");
 TranslateMessageProc WrappedTranslateMessage = RecordTranslateMessage;
 DispatchMessageAProc WrappedDispatchMessageA = RecordDispatchMessageA;
 SleepProc WrappedSleep = RecordSleep;
+extern CreateDialogIndirectParamAProc
+    WrappedCreateDialogIndirectParamA __asm__("___wrap__imp__CreateDialogIndirectParamA@20");
+CreateDialogIndirectParamAProc WrappedCreateDialogIndirectParamA = KeepDialogTemplate;

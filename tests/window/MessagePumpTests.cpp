@@ -1,5 +1,6 @@
-// The message pump step against the real queue: one message or one sleep per call, and the
-// routing of a message by the active dialog taken before the queue is looked at.
+// The message pump step (window/MessagePump.cpp) against the real queue: one message or one
+// sleep per call, and the routing of a message by the active dialog taken before the queue is
+// looked at.
 #include <gtest/gtest.h>
 
 #include "tests/window/WindowTestSupport.h"
@@ -113,9 +114,12 @@ TEST(Pump, QuitIsRemovedAndChangesNothing)
     EXPECT_TRUE(CallsAre(SleptOnce, "the next call finds the queue empty", EveryCall));
 }
 
+// Which dialog the layer holds active when the key comes.
+enum ActiveDialogChoice { NoActiveDialog, ClockWindowActive, DestroyedWindowActive };
+
 struct RoutingCase {
     const char* Name;
-    int32_t ActiveDialogKind;   // 1 ClockWindow, 0 none, 2 a window that no longer exists
+    ActiveDialogChoice Active;
     WPARAM Key;
     const Call* Calls;
 };
@@ -152,10 +156,10 @@ const Call LetterDispatched[] = {
 };
 
 const RoutingCase RoutingCases[] = {
-    {"active dialog is the clock window", 1, VK_ESCAPE, EscapeThroughTheDialog},
-    {"no active dialog", 0, VK_ESCAPE, EscapeDispatched},
-    {"active dialog gone", 2, VK_ESCAPE, EscapeDispatched},
-    {"letter, no active dialog", 0, 'A', LetterDispatched},
+    {"active dialog is the clock window", ClockWindowActive, VK_ESCAPE, EscapeThroughTheDialog},
+    {"no active dialog", NoActiveDialog, VK_ESCAPE, EscapeDispatched},
+    {"active dialog gone", DestroyedWindowActive, VK_ESCAPE, EscapeDispatched},
+    {"letter, no active dialog", NoActiveDialog, 'A', LetterDispatched},
 };
 
 TEST(Pump, KeyRoutedByTheActiveDialog)
@@ -167,7 +171,9 @@ TEST(Pump, KeyRoutedByTheActiveDialog)
         HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
         DestroyWindow(gone);
         FlushMessages(20);
-        ActiveDialog = row.ActiveDialogKind == 1 ? ClockWindow : row.ActiveDialogKind == 2 ? gone : NULL;
+        ActiveDialog = row.Active == ClockWindowActive       ? ClockWindow
+                       : row.Active == DestroyedWindowActive ? gone
+                                                             : NULL;
         UINT scan = MapVirtualKeyA(static_cast<UINT>(row.Key), MAPVK_VK_TO_VSC);
         PostMessageA(ClockWindow, WM_KEYDOWN, row.Key, static_cast<LPARAM>(1 | (scan << 16)));
         ClearCalls();

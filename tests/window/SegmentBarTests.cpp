@@ -1,9 +1,10 @@
-// The 42 segment bars against the real scroll-bar control: where they lie, how they are
-// made, what the requests leave in them, and what becomes of their notifications.
+// The 42 segment bars (window/SegmentBars.cpp, their layout and creation, and
+// window/SegmentDisplay.cpp, the requests) against the real scroll-bar control: where they lie,
+// how they are made, what the requests leave in them, and what becomes of their notifications.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "driver/MainLoop.h"
 #include "model/ClockState.h"
@@ -22,51 +23,31 @@
 
 namespace {
 
-enum : DWORD { HorizontalStyle = 0x50000000, VerticalStyle = 0x50000001 };
-
 struct BarPlace {
     int32_t Id;
     int32_t X, Y, Width, Height;   // dialog units
     DWORD Style;
 };
 
-// Digit origins 20, 140, 275, 395, 530, 650; per digit: upper left, lower left, top, middle,
-// bottom, upper right, lower right.
-const BarPlace BarPlaces[42] = {
-    {1011, 20, 25, 10, 70, VerticalStyle},     {1012, 20, 105, 10, 70, VerticalStyle},
-    {1013, 30, 15, 75, 10, HorizontalStyle},   {1014, 30, 95, 75, 10, HorizontalStyle},
-    {1015, 30, 175, 75, 10, HorizontalStyle},  {1016, 105, 25, 10, 70, VerticalStyle},
-    {1017, 105, 105, 10, 70, VerticalStyle},
+// The 42 bars in the order of their creation, digit by digit and segment by segment, with the
+// ids, places and styles of tests/support/ExpectedBars.h.
+std::vector<BarPlace> ExpectedBarPlaces()
+{
+    std::vector<BarPlace> places;
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
+            const ExpectedPlace& place = ExpectedSegmentPlace[segment];
+            places.push_back({ExpectedBarId(digit, segment), ExpectedDigitLeft[digit] + place.X, place.Y, place.Width,
+                              place.Height, place.Style});
+        }
+    return places;
+}
 
-    {1021, 140, 25, 10, 70, VerticalStyle},    {1022, 140, 105, 10, 70, VerticalStyle},
-    {1023, 150, 15, 75, 10, HorizontalStyle},  {1024, 150, 95, 75, 10, HorizontalStyle},
-    {1025, 150, 175, 75, 10, HorizontalStyle}, {1026, 225, 25, 10, 70, VerticalStyle},
-    {1027, 225, 105, 10, 70, VerticalStyle},
+const std::vector<BarPlace> BarPlaces = ExpectedBarPlaces();
 
-    {1031, 275, 25, 10, 70, VerticalStyle},    {1032, 275, 105, 10, 70, VerticalStyle},
-    {1033, 285, 15, 75, 10, HorizontalStyle},  {1034, 285, 95, 75, 10, HorizontalStyle},
-    {1035, 285, 175, 75, 10, HorizontalStyle}, {1036, 360, 25, 10, 70, VerticalStyle},
-    {1037, 360, 105, 10, 70, VerticalStyle},
-
-    {1041, 395, 25, 10, 70, VerticalStyle},    {1042, 395, 105, 10, 70, VerticalStyle},
-    {1043, 405, 15, 75, 10, HorizontalStyle},  {1044, 405, 95, 75, 10, HorizontalStyle},
-    {1045, 405, 175, 75, 10, HorizontalStyle}, {1046, 480, 25, 10, 70, VerticalStyle},
-    {1047, 480, 105, 10, 70, VerticalStyle},
-
-    {1051, 530, 25, 10, 70, VerticalStyle},    {1052, 530, 105, 10, 70, VerticalStyle},
-    {1053, 540, 15, 75, 10, HorizontalStyle},  {1054, 540, 95, 75, 10, HorizontalStyle},
-    {1055, 540, 175, 75, 10, HorizontalStyle}, {1056, 615, 25, 10, 70, VerticalStyle},
-    {1057, 615, 105, 10, 70, VerticalStyle},
-
-    {1061, 650, 25, 10, 70, VerticalStyle},    {1062, 650, 105, 10, 70, VerticalStyle},
-    {1063, 660, 15, 75, 10, HorizontalStyle},  {1064, 660, 95, 75, 10, HorizontalStyle},
-    {1065, 660, 175, 75, 10, HorizontalStyle}, {1066, 735, 25, 10, 70, VerticalStyle},
-    {1067, 735, 105, 10, 70, VerticalStyle},
-};
-
-const int32_t DigitLeftEdges[6] = {20, 140, 275, 395, 530, 650};
-
-const int32_t MissingIds[] = {1010, 1018, 1070, 1000, 1020, 1068, 1071};
+// Ids next to the bars' that name no bar: segments 0 and 8 of a digit, digits 0 and 7, the base.
+const int32_t MissingIds[] = {ExpectedBarId(1, 0), ExpectedBarId(1, 8), ExpectedBarId(7, 0), ExpectedBarIdBase,
+                              ExpectedBarId(2, 0), ExpectedBarId(6, 8), ExpectedBarId(7, 1)};
 
 // The scroll state as the platform reports it, with every field first filled with a sentinel.
 SCROLLINFO ReadScrollInfo(HWND bar)
@@ -182,6 +163,7 @@ TEST(BarLayout, InsideTheClientAreaAndNoTwoOverlap)
     RECT client;
     GetClientRect(ClockWindow, &client);
     RECT rects[42];
+    ASSERT_EQ(42u, BarPlaces.size());
     for (int32_t index = 0; index < 42; index++) {
         rects[index] = ChildRectInParent(GetDlgItem(ClockWindow, BarPlaces[index].Id));
         RECT inside;
@@ -198,18 +180,23 @@ TEST(BarLayout, InsideTheClientAreaAndNoTwoOverlap)
     }
 }
 
-// Where a horizontal and a vertical bar of a digit meet, a 10 x 10 square stays empty.
+// Where a horizontal and a vertical bar of a digit meet, a square as wide as the upright bars
+// and as tall as the lying ones stays empty: at the left and the right edge of the top, the
+// middle and the bottom segment (tests/support/ExpectedBars.h).
 TEST(BarLayout, EachDigitLeavesItsSixCornersEmpty)
 {
     ResetWindowLayer();
     BuildClock();
-    for (int32_t digit = 1; digit <= 6; digit++) {
+    const ExpectedPlace& upright = ExpectedSegmentPlace[1];     // upper left
+    const ExpectedPlace& rightSide = ExpectedSegmentPlace[6];   // upper right
+    const int32_t lying[3] = {3, 4, 5};                         // top, middle, bottom
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
         SCOPED_TRACE(testing::Message() << "digit " << digit);
-        int32_t left = DigitLeftEdges[digit - 1];
-        const POINT corners[6] = {{left, 15},      {left + 85, 15}, {left, 95},
-                                  {left + 85, 95}, {left, 175},     {left + 85, 175}};
-        for (const POINT& corner : corners) {
-            RECT square = DialogRectToPixels(ClockWindow, corner.x, corner.y, 10, 10);
+        int32_t left = ExpectedDigitLeft[digit];
+        for (int32_t index = 0; index < 6; index++) {
+            const ExpectedPlace& across = ExpectedSegmentPlace[lying[index / 2]];
+            POINT corner = {left + (index % 2 == 0 ? upright.X : rightSide.X), across.Y};
+            RECT square = DialogRectToPixels(ClockWindow, corner.x, corner.y, upright.Width, across.Height);
             for (const BarPlace& place : BarPlaces) {
                 RECT bar = ChildRectInParent(GetDlgItem(ClockWindow, place.Id));
                 RECT common;
@@ -224,7 +211,7 @@ TEST(BarLayout, EachDigitLeavesItsSixCornersEmpty)
 
 // ---- FreshBar --------------------------------------------------------------------------
 
-enum { PixelSquare = -1, WiderInPixels = -2 };
+enum { PixelSquare = -1 };
 
 struct FreshBarCase {
     const char* Name;
@@ -234,49 +221,28 @@ struct FreshBarCase {
 };
 
 const FreshBarCase FreshBarCases[] = {
-    {"default, narrower than tall", 10, 10, 10, 70, 0, VerticalStyle},
-    {"default, wider than tall", 30, 10, 75, 10, 0, HorizontalStyle},
-    // The pixels decide, not the dialog units. The two places below depend on the font, so the
-    // test finds them (Width PixelSquare or WiderInPixels) with MapDialogRect: under Wine 8 a
-    // dialog unit of this dialog's font is 1.75 x 1.625 pixels (base units 7 x 13), so 19 x 20
-    // units at (30, 30) are 33 x 32 pixels; under Wine 10 it is 2 x 2 pixels, and no place
-    // narrower in units is wider in pixels.
-    {"default, narrower than tall in dialog units, wider in pixels", 30, 30, WiderInPixels, 0, 0, HorizontalStyle},
-    {"default, square in pixels", 30, 30, PixelSquare, 0, 0, HorizontalStyle},
-    {"vertical as given", 10, 10, 10, 70, VerticalStyle, VerticalStyle},
-    {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, VerticalStyle},
+    {"default, narrower than tall", 10, 10, 10, 70, 0, ExpectedVerticalBarStyle},
+    {"default, wider than tall", 30, 10, 75, 10, 0, ExpectedHorizontalBarStyle},
+    // The pixels decide, not the dialog units. The square depends on the font, so the test finds
+    // it (Width PixelSquare) with MapDialogRect: under Wine 8 a dialog unit of this dialog's font
+    // is 1.75 x 1.625 pixels (base units 7 x 13), so a square in pixels is narrower than tall in
+    // units; under Wine 10 it is 2 x 2 pixels. StyleFollowsThePixels has the rule itself.
+    {"default, square in pixels", 30, 30, PixelSquare, 0, 0, ExpectedHorizontalBarStyle},
+    {"vertical as given", 10, 10, 10, 70, ExpectedVerticalBarStyle, ExpectedVerticalBarStyle},
+    {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, ExpectedVerticalBarStyle},
 };
 
 // Creation as the bar sees it: the platform's own creation messages, then our font and
 // the creation scroll state, both asking for a redraw.
-const Call FreshBarMessages[] = {
-    Called(WM_GETMINMAXINFO).To(TokenBar | 2001).Optional(),
-    Called(WM_NCCREATE).To(TokenBar | 2001),
-    Called(WM_NCCALCSIZE).To(TokenBar | 2001).Optional(),
-    Called(WM_CREATE).To(TokenBar | 2001),
-    Called(WM_SIZE).To(TokenBar | 2001).Optional(),
-    Called(WM_MOVE).To(TokenBar | 2001).Optional(),
-    Called(WM_PARENTNOTIFY).To(TokenClock).Optional(),
-    Called(WM_SHOWWINDOW).To(TokenBar | 2001).Optional(),
-    Called(WM_SETFONT).To(TokenBar | 2001).WithSecond(TRUE),
-    Called(SBM_SETSCROLLINFO)
-        .To(TokenBar | 2001)
-        .WithFirst(TRUE)
-        .WithText("RANGE|PAGE|POS min=0 max=100 page=10 pos=0"),
-    {},
-};
+// (BarCreationMessages, tests/window/WindowTestSupport.h; the parent's notice optional here.)
 
-// A size in dialog units at (30, 30) of the given kind in this dialog: square in pixels, or
-// narrower than tall in units and wider than tall in pixels. 0 when the font's units give none.
-int32_t FindPlace(HWND dialog, int32_t kind, int32_t* width, int32_t* height)
+// A size in dialog units at (30, 30) that is square in pixels in this dialog; 0 when there is none.
+int32_t FindPixelSquare(HWND dialog, int32_t* width, int32_t* height)
 {
     for (int32_t down = 10; down <= 60; down++) {
         for (int32_t across = 10; across <= 60; across++) {
             RECT rect = DialogRectToPixels(dialog, 30, 30, across, down);
-            int32_t pixelWidth = rect.right - rect.left;
-            int32_t pixelHeight = rect.bottom - rect.top;
-            int32_t found = kind == PixelSquare ? pixelWidth == pixelHeight : across < down && pixelWidth > pixelHeight;
-            if (found) {
+            if (rect.right - rect.left == rect.bottom - rect.top) {
                 *width = across;
                 *height = down;
                 return 1;
@@ -293,12 +259,8 @@ TEST(FreshBar, CreationStateAndStyle)
         ResetWindowLayer();
         HWND dialog = CreateDialogWindow(0, "Fresh", 0, 0, 200, 100, WS_POPUP | WS_CAPTION, 0);
         ASSERT_TRUE(IsWindow(dialog));
-        if (row.Width < 0 && !FindPlace(dialog, row.Width, &row.Width, &row.Height)) {
-            // Only the square is always there; the other needs units wider than tall in pixels.
-            EXPECT_EQ(WiderInPixels, row.Width) << "no place square in pixels";
-            std::printf("no place for \"%s\" with this font's units\n", row.Name);
-            DestroyWindow(dialog);
-            continue;
+        if (row.Width == PixelSquare) {
+            ASSERT_TRUE(FindPixelSquare(dialog, &row.Width, &row.Height)) << "no place square in pixels";
         }
         SequenceWindow = dialog;
         StartSendHook();
@@ -306,7 +268,9 @@ TEST(FreshBar, CreationStateAndStyle)
         StopSendHook();
         HWND bar = GetDlgItem(dialog, 2001);
         ASSERT_TRUE(bar != 0);
-        EXPECT_TRUE(CallsAre(FreshBarMessages, row.Name));
+        std::vector<Call> messages = BarCreationMessages(TokenBar | 2001, OptionalCall);
+        messages.push_back({});
+        EXPECT_TRUE(CallsAre(messages.data(), row.Name));
         for (const Call& call : RecordedCalls) {
             if (call.Kind == WM_SETFONT) {
                 EXPECT_EQ(SendMessageA(dialog, WM_GETFONT, 0, 0), static_cast<LRESULT>(call.First))
@@ -326,6 +290,32 @@ TEST(FreshBar, CreationStateAndStyle)
         DestroyWindow(dialog);
         EXPECT_EQ(0, WindowRecordCount()) << "the bar's record goes with the dialog's";
     }
+}
+
+struct StyleCase {
+    const char* Name;
+    DWORD Style;
+    int32_t PixelWidth, PixelHeight;
+    DWORD ResultingStyle;
+};
+
+// The style a bar gets from the style asked for and its size in pixels. The sizes of the second
+// row are those of 19 x 20 dialog units under Wine 8 (narrower than tall in units, wider in
+// pixels), where Wine 10's units give no such place.
+const StyleCase StyleCases[] = {
+    {"default, narrower than tall", 0, 32, 33, ExpectedVerticalBarStyle},
+    {"default, narrower than tall in dialog units, wider in pixels", 0, 33, 32, ExpectedHorizontalBarStyle},
+    {"default, square", 0, 20, 20, ExpectedHorizontalBarStyle},
+    {"default, no size", 0, 0, 0, ExpectedHorizontalBarStyle},
+    {"SBS_VERT alone, wider than tall", SBS_VERT, 100, 10, ExpectedVerticalBarStyle},
+    {"vertical as given, wider than tall", ExpectedVerticalBarStyle, 100, 10, ExpectedVerticalBarStyle},
+    {"child alone, narrower than tall", WS_CHILD, 10, 100, ExpectedHorizontalBarStyle},
+};
+
+TEST(FreshBar, StyleFollowsThePixels)
+{
+    for (const StyleCase& row : StyleCases)
+        EXPECT_EQ(row.ResultingStyle, ScrollBarStyle(row.Style, row.PixelWidth, row.PixelHeight)) << row.Name;
 }
 
 TEST(FreshBar, WindowWithoutRecordGetsNoBar)
@@ -371,7 +361,7 @@ const PositionCase PositionCases[] = {
     {5, 0, 0}, {5, 5, 5}, {5, 6, 6}, {5, 7, 6}, {5, -1, 0}, {1, 0, 0}, {1, 5, 5}, {1, 9, 9}, {1, 10, 10}, {1, 11, 10},
 };
 
-const int32_t RequestBars[] = {1011, 1034};   // a vertical and a horizontal bar
+const int32_t RequestBars[] = {ExpectedBarId(1, 1), ExpectedBarId(3, 4)};   // an upright and a lying bar
 
 TEST(BarRequests, PositionLimitedByThePage)
 {
@@ -391,40 +381,51 @@ TEST(BarRequests, PageKeepsThePositionItAllows)
 {
     ResetWindowLayer();
     BuildClock();
-    HWND bar = GetDlgItem(ClockWindow, 1034);
-    SetBarPage(1034, 1);
-    SetBarPos(1034, 5);
-    SetBarPage(1034, 5);
-    ExpectScrollState(bar, 0, 10, 5, 5, 1034);
-    SetBarPage(1034, 1);
-    ExpectScrollState(bar, 0, 10, 1, 5, 1034);
-    SetBarPage(1034, 12);   // more than the eleven units of the range
-    ExpectScrollState(bar, 0, 10, 11, 0, 1034);
+    const int32_t id = ExpectedBarId(3, 4);
+    HWND bar = GetDlgItem(ClockWindow, id);
+    SetBarPage(id, 1);
+    SetBarPos(id, 5);
+    SetBarPage(id, 5);
+    ExpectScrollState(bar, 0, 10, 5, 5, id);
+    SetBarPage(id, 1);
+    ExpectScrollState(bar, 0, 10, 1, 5, id);
+    SetBarPage(id, 12);   // more than the eleven units of the range
+    ExpectScrollState(bar, 0, 10, 11, 0, id);
 }
+
+// The three requests of window/SegmentDisplay.h.
+enum BarRequest { RangeRequest = 1, PageRequest, PositionRequest };
 
 struct RequestCase {
     const char* Name;
-    int32_t Operation;   // 1 range, 2 page, 3 position
+    BarRequest Request;
     int32_t Id;
-    int32_t First, Second;
+    int32_t First, Second;   // the range's minimum and maximum; the page; the position
     Call Message;
 };
 
 const RequestCase RequestCases[] = {
-    {"range", 1, 1034, 0, 10,
-     Called(SBM_SETSCROLLINFO).To(TokenBar | 1034).WithFirst(TRUE).WithText("RANGE min=0 max=10")},
-    {"page", 2, 1011, 5, 0, Called(SBM_SETSCROLLINFO).To(TokenBar | 1011).WithFirst(TRUE).WithText("PAGE page=5")},
-    {"position", 3, 1067, 3, 0, Called(SBM_SETSCROLLINFO).To(TokenBar | 1067).WithFirst(TRUE).WithText("POS pos=3")},
+    {"range", RangeRequest, ExpectedBarId(3, 4), 0, 10,
+     Called(SBM_SETSCROLLINFO).To(TokenBar | ExpectedBarId(3, 4)).WithFirst(TRUE).WithText("RANGE min=0 max=10")},
+    {"page", PageRequest, ExpectedBarId(1, 1), 5, 0,
+     Called(SBM_SETSCROLLINFO).To(TokenBar | ExpectedBarId(1, 1)).WithFirst(TRUE).WithText("PAGE page=5")},
+    {"position", PositionRequest, ExpectedBarId(6, 7), 3, 0,
+     Called(SBM_SETSCROLLINFO).To(TokenBar | ExpectedBarId(6, 7)).WithFirst(TRUE).WithText("POS pos=3")},
 };
 
-void IssueRequest(int32_t operation, int32_t id, int32_t first, int32_t second)
+void IssueRequest(BarRequest request, int32_t id, int32_t first, int32_t second)
 {
-    if (operation == 1)
+    switch (request) {
+    case RangeRequest:
         SetBarRange(id, first, second);
-    else if (operation == 2)
+        break;
+    case PageRequest:
         SetBarPage(id, first);
-    else
+        break;
+    case PositionRequest:
         SetBarPos(id, first);
+        break;
+    }
 }
 
 TEST(BarRequests, OneRedrawingScrollRequestEach)
@@ -435,7 +436,7 @@ TEST(BarRequests, OneRedrawingScrollRequestEach)
         SCOPED_TRACE(row.Name);
         ClearCalls();
         StartSendHook();
-        IssueRequest(row.Operation, row.Id, row.First, row.Second);
+        IssueRequest(row.Request, row.Id, row.First, row.Second);
         StopSendHook();
         // The bar redraws before the request returns: painting, it asks its parent for colours.
         const Call expected[] = {
@@ -482,10 +483,10 @@ struct FirstPassCase {
 // At 20:00:00 the top of the first digit (a 2) is lit from start level 3, the middle of the
 // second (a 0) is dark with start level 3.
 const FirstPassCase FirstPassCases[] = {
-    {1013, "lit, start level 3", ExpectedLitPage, 4},
-    {1024, "dark, start level 3", ExpectedDarkPage, 1},
-    {1014, "lit, start level 1", ExpectedLitPage, 2},
-    {1011, "dark, start level 4", ExpectedDarkPage, 1},
+    {ExpectedBarId(1, 3), "lit, start level 3", ExpectedLitPage, 4},
+    {ExpectedBarId(2, 4), "dark, start level 3", ExpectedDarkPage, 1},
+    {ExpectedBarId(1, 4), "lit, start level 1", ExpectedLitPage, 2},
+    {ExpectedBarId(1, 1), "dark, start level 4", ExpectedDarkPage, 1},
 };
 
 TEST(FirstPass, LitSegmentsWideAtTheNextLevelDarkOnesNarrowAtOne)
@@ -520,14 +521,14 @@ struct NotificationCase {
 };
 
 const NotificationCase NotificationCases[] = {
-    {"vertical line down", 1011, WM_VSCROLL, SB_LINEDOWN},
-    {"vertical page up", 1017, WM_VSCROLL, SB_PAGEUP},
-    {"vertical thumb position", 1016, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5)},
-    {"vertical bottom", 1067, WM_VSCROLL, SB_BOTTOM},
-    {"horizontal line right", 1013, WM_HSCROLL, SB_LINERIGHT},
-    {"horizontal page right", 1034, WM_HSCROLL, SB_PAGERIGHT},
-    {"horizontal thumb track", 1065, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 9)},
-    {"horizontal end", 1063, WM_HSCROLL, SB_ENDSCROLL},
+    {"vertical line down", ExpectedBarId(1, 1), WM_VSCROLL, SB_LINEDOWN},
+    {"vertical page up", ExpectedBarId(1, 7), WM_VSCROLL, SB_PAGEUP},
+    {"vertical thumb position", ExpectedBarId(1, 6), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5)},
+    {"vertical bottom", ExpectedBarId(6, 7), WM_VSCROLL, SB_BOTTOM},
+    {"horizontal line right", ExpectedBarId(1, 3), WM_HSCROLL, SB_LINERIGHT},
+    {"horizontal page right", ExpectedBarId(3, 4), WM_HSCROLL, SB_PAGERIGHT},
+    {"horizontal thumb track", ExpectedBarId(6, 5), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 9)},
+    {"horizontal end", ExpectedBarId(6, 3), WM_HSCROLL, SB_ENDSCROLL},
 };
 
 void ReadAllScrollInfo(SCROLLINFO* infos)
@@ -580,7 +581,7 @@ TEST(BarNotifications, ColourRequestsAreLeftToTheSystem)
     ResetWindowLayer();
     BuildClock();
     RecordClockWindowHandler();
-    HWND bar = GetDlgItem(ClockWindow, 1034);
+    HWND bar = GetDlgItem(ClockWindow, ExpectedBarId(3, 4));
     HDC context = GetDC(bar);
     for (UINT message : ColourMessages) {
         SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << message);
@@ -588,7 +589,7 @@ TEST(BarNotifications, ColourRequestsAreLeftToTheSystem)
         EXPECT_EQ(FALSE, LayerDialogProc(ClockWindow, message, reinterpret_cast<WPARAM>(context),
                                          reinterpret_cast<LPARAM>(bar)));
         const Call expected[] = {
-            Called(message).To(TokenClock).WithSecond(static_cast<intptr_t>(TokenBar | 1034)),
+            Called(message).To(TokenClock).WithSecond(static_cast<intptr_t>(TokenBar | ExpectedBarId(3, 4))),
             {},
         };
         EXPECT_TRUE(CallsAre(expected, "colour request"));
@@ -608,7 +609,8 @@ TEST(BarNotifications, ABarsOwnHandlerTakesItsNotification)
     ResetWindowLayer();
     BuildClock();
     RecordClockWindowHandler();
-    HWND bar = GetDlgItem(ClockWindow, 1016);
+    const int32_t id = ExpectedBarId(1, 6);
+    HWND bar = GetDlgItem(ClockWindow, id);
     WindowRecord* record = FindWindowRecord(bar);
     ASSERT_TRUE(record != 0);
     record->Handler = ControlHandler;
@@ -617,7 +619,7 @@ TEST(BarNotifications, ABarsOwnHandlerTakesItsNotification)
         ClearCalls();
         EXPECT_EQ(TRUE, LayerDialogProc(ClockWindow, message, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar)));
         const Call expected[] = {
-            Called(message).To(TokenBar | 1016).WithParams(SB_LINEDOWN, static_cast<intptr_t>(TokenBar | 1016)),
+            Called(message).To(TokenBar | id).WithParams(SB_LINEDOWN, static_cast<intptr_t>(TokenBar | id)),
             {},
         };
         EXPECT_TRUE(CallsAre(expected, "a bar with its own handler"));
@@ -636,10 +638,10 @@ struct KeyCase {
 // A bar with the focus turns a cursor key into a notification. Windows follows it with
 // SB_ENDSCROLL on the key's release; Wine 8 and Wine 10 send nothing then, so that row is optional.
 const KeyCase KeyCases[] = {
-    {"down on a vertical bar", 1011, VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
-    {"end on a vertical bar", 1057, VK_END, WM_VSCROLL, SB_BOTTOM},
-    {"right on a horizontal bar", 1013, VK_RIGHT, WM_HSCROLL, SB_LINERIGHT},
-    {"home on a horizontal bar", 1034, VK_HOME, WM_HSCROLL, SB_TOP},
+    {"down on a vertical bar", ExpectedBarId(1, 1), VK_DOWN, WM_VSCROLL, SB_LINEDOWN},
+    {"end on a vertical bar", ExpectedBarId(5, 7), VK_END, WM_VSCROLL, SB_BOTTOM},
+    {"right on a horizontal bar", ExpectedBarId(1, 3), VK_RIGHT, WM_HSCROLL, SB_LINERIGHT},
+    {"home on a horizontal bar", ExpectedBarId(3, 4), VK_HOME, WM_HSCROLL, SB_TOP},
 };
 
 TEST(BarNotifications, KeysOnAFocusedBarMoveNoThumb)
@@ -669,49 +671,63 @@ TEST(BarNotifications, KeysOnAFocusedBarMoveNoThumb)
     }
 }
 
+// Where a bar is clicked.
+enum BarPart {
+    FarArrow = 1,   // the arrow at the bottom or the right
+    TrackBeyondThumb,
+    ThumbDragged,   // the thumb, dragged along the track
+};
+
 struct ClickCase {
     const char* Name;
     int32_t Id;
-    int32_t Part;   // 1 far arrow, 2 track beyond the thumb, 3 thumb dragged along the track
+    BarPart Part;
     const Call* Calls;
 };
 
+// The bars clicked: two upright and one lying.
+enum : int32_t {
+    UpperLeftBar = ExpectedBarId(1, 1),
+    LowerLeftBar = ExpectedBarId(1, 2),
+    UpperRightBar = ExpectedBarId(1, 6),
+    MiddleBar = ExpectedBarId(3, 4),
+};
 enum : intptr_t {
-    Bar1011 = TokenBar | 1011,
-    Bar1012 = TokenBar | 1012,
-    Bar1016 = TokenBar | 1016,
-    Bar1034 = TokenBar | 1034
+    UpperLeftToken = TokenBar | UpperLeftBar,
+    LowerLeftToken = TokenBar | LowerLeftBar,
+    UpperRightToken = TokenBar | UpperRightBar,
+    MiddleToken = TokenBar | MiddleBar,
 };
 
 const Call VerticalArrowCalls[] = {
-    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_LINEDOWN, Bar1011),
-    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1011),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_LINEDOWN, UpperLeftToken),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, UpperLeftToken),
     {},
 };
 const Call VerticalTrackCalls[] = {
-    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_PAGEDOWN, Bar1012),
-    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1012),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_PAGEDOWN, LowerLeftToken),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, LowerLeftToken),
     {},
 };
 // The thumb positions in the high word depend on the track's length in pixels.
 const Call VerticalThumbCalls[] = {
-    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBTRACK),
-    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBTRACK).Optional(),
-    Called(WM_VSCROLL).To(TokenClock).WithSecond(Bar1016).WithCode(SB_THUMBPOSITION),
-    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1016),
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(UpperRightToken).WithCode(SB_THUMBTRACK),
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(UpperRightToken).WithCode(SB_THUMBTRACK).Optional(),
+    Called(WM_VSCROLL).To(TokenClock).WithSecond(UpperRightToken).WithCode(SB_THUMBPOSITION),
+    Called(WM_VSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, UpperRightToken),
     {},
 };
 const Call HorizontalArrowCalls[] = {
-    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_LINERIGHT, Bar1034),
-    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, Bar1034),
+    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_LINERIGHT, MiddleToken),
+    Called(WM_HSCROLL).To(TokenClock).WithParams(SB_ENDSCROLL, MiddleToken),
     {},
 };
 
 const ClickCase ClickCases[] = {
-    {"far arrow of a vertical bar", 1011, 1, VerticalArrowCalls},
-    {"track of a vertical bar", 1012, 2, VerticalTrackCalls},
-    {"thumb of a vertical bar", 1016, 3, VerticalThumbCalls},
-    {"far arrow of a horizontal bar", 1034, 1, HorizontalArrowCalls},
+    {"far arrow of a vertical bar", UpperLeftBar, FarArrow, VerticalArrowCalls},
+    {"track of a vertical bar", LowerLeftBar, TrackBeyondThumb, VerticalTrackCalls},
+    {"thumb of a vertical bar", UpperRightBar, ThumbDragged, VerticalThumbCalls},
+    {"far arrow of a horizontal bar", MiddleBar, FarArrow, HorizontalArrowCalls},
 };
 
 SCROLLBARINFO ReadScrollBarInfo(HWND bar)
@@ -722,15 +738,15 @@ SCROLLBARINFO ReadScrollBarInfo(HWND bar)
     return info;
 }
 
-POINT ClickPoint(HWND bar, int32_t part, int32_t vertical)
+POINT ClickPoint(HWND bar, BarPart part, int32_t vertical)
 {
     SCROLLBARINFO info = ReadScrollBarInfo(bar);
     RECT client;
     GetClientRect(bar, &client);
     int32_t length = vertical ? client.bottom : client.right;
-    int32_t along = part == 1   ? length - 3
-                    : part == 2 ? (info.xyThumbBottom + length) / 2
-                                : (info.xyThumbTop + info.xyThumbBottom) / 2;
+    int32_t along = part == FarArrow           ? length - 3
+                    : part == TrackBeyondThumb ? (info.xyThumbBottom + length) / 2
+                                               : (info.xyThumbTop + info.xyThumbBottom) / 2;
     int32_t across = vertical ? client.right / 2 : client.bottom / 2;
     POINT point = {vertical ? across : along, vertical ? along : across};
     return point;
@@ -753,7 +769,7 @@ TEST(BarNotifications, ClicksAndDragsMoveNoThumb)
         SCROLLBARINFO thumbBefore = ReadScrollBarInfo(bar);
         FlushMessages(10);
         POINT release = point;
-        if (row.Part == 3) {
+        if (row.Part == ThumbDragged) {
             (vertical ? release.y : release.x) += 30;
             PostMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(release.x, release.y));
         }

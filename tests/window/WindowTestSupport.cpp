@@ -20,6 +20,7 @@
 
 HandlerFocus RecordedFocus[CallCapacity];
 HWND SequenceWindow = 0;
+HWND OtherWindow = 0;
 static HHOOK SendHook = 0;
 static HHOOK CreationHook = 0;
 static const char OtherWindowClass[] = "QuorvaleOtherWindow";
@@ -207,6 +208,24 @@ static LRESULT CALLBACK RecordSentMessage(int code, WPARAM wParam, LPARAM lParam
     return CallNextHookEx(SendHook, code, wParam, lParam);
 }
 
+std::vector<Call> BarCreationMessages(uintptr_t bar, uint32_t parentNoticeFlags)
+{
+    Call parentNotice = Called(WM_PARENTNOTIFY).To(TokenClock);
+    parentNotice.Flags |= parentNoticeFlags;
+    return {
+        Called(WM_GETMINMAXINFO).To(bar).Optional(),
+        Called(WM_NCCREATE).To(bar),
+        Called(WM_NCCALCSIZE).To(bar).Optional(),
+        Called(WM_CREATE).To(bar),
+        Called(WM_SIZE).To(bar).Optional(),
+        Called(WM_MOVE).To(bar).Optional(),
+        parentNotice,
+        Called(WM_SHOWWINDOW).To(bar).Optional(),
+        Called(WM_SETFONT).To(bar).WithSecond(TRUE),
+        Called(SBM_SETSCROLLINFO).To(bar).WithFirst(TRUE).WithText("RANGE|PAGE|POS min=0 max=100 page=10 pos=0"),
+    };
+}
+
 void StartSendHook()
 {
     if (SendHook == 0)
@@ -382,7 +401,7 @@ int32_t StepUntil(int32_t (*condition)(), int32_t milliseconds)
     while (!condition()) {
         if (MillisecondsSince(start) > milliseconds)
             return 0;
-        PumpStep(10);
+        PumpStep(ExpectedPumpSleep);
     }
     return 1;
 }
@@ -479,6 +498,27 @@ HWND CreateOtherWindow()
     }
     return CreateWindowExA(0, OtherWindowClass, "Other", WS_OVERLAPPEDWINDOW, 1200, 600, 240, 160, NULL, NULL,
                            GetModuleHandleA(NULL), NULL);
+}
+
+static int32_t OtherWindowTookActivation()
+{
+    return GetActiveWindow() == OtherWindow && ActiveDialog == 0;
+}
+
+void DeactivateClockWindow()
+{
+    OtherWindow = CreateOtherWindow();
+    ShowWindow(OtherWindow, SW_SHOW);
+    SetForegroundWindow(OtherWindow);
+    ASSERT_TRUE(PumpUntil(OtherWindowTookActivation, HungDeadline)) << "the other window was not activated";
+    PumpFor(50);
+}
+
+void ReactivateClockWindow()
+{
+    SetForegroundWindow(ClockWindow);
+    ASSERT_TRUE(PumpUntil(ClockWindowIsActive, HungDeadline)) << "the clock window was not activated again";
+    PumpFor(50);
 }
 
 int main(int argc, char** argv)

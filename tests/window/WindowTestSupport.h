@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/CallSequence.h"
+#include "tests/support/ExpectedPass.h"
 #include "tests/support/ExpectedWindow.h"
 
-enum : DWORD { ClockStyle = 0x94C800D4, ClockTemplateStyle = 0x84C800D4, ClockExStyle = 0x00010000 };
+// The style of the clock window's template: the window's (tests/support/ExpectedWindow.h) but
+// hidden, for the dialog layer shows the window itself.
+enum : DWORD { ClockTemplateStyle = ExpectedWindowStyle & ~static_cast<DWORD>(WS_VISIBLE) };
 
 // Calls are recorded as rows of tests/support/CallSequence.h: Kind the message or one of the
 // calls below, Target the window, First and Second the wParam and lParam, Text a text argument
@@ -71,6 +75,12 @@ void BuildActiveClockWindow();
 // The window that the tokens and the send hook refer to instead of ClockWindow, or 0.
 extern HWND SequenceWindow;
 
+// The messages that a bar's creation sends as a send hook records them: the platform's own
+// creation messages (some of them optional), the parent's notice (with the flags given:
+// OptionalCall, or 0 where it must come), then the window's font and the creation scroll state
+// 0..100, page 10, position 0, both asking for a redraw. Without the closing empty row.
+std::vector<Call> BarCreationMessages(uintptr_t bar, uint32_t parentNoticeFlags);
+
 // Records every message sent to ClockWindow or to one of its children (WH_CALLWNDPROC).
 void StartSendHook();
 void StopSendHook();
@@ -90,7 +100,8 @@ void FlushMessages(int32_t milliseconds);
 void PumpFor(int32_t milliseconds);
 // Dispatches until condition() holds; 0 when it does not within the given time.
 int32_t PumpUntil(int32_t (*condition)(), int32_t milliseconds);
-// Runs the program's PumpStep(10) until condition() holds; 0 when it does not within the given time.
+// Runs the program's PumpStep, with the main loop's sleep (tests/support/ExpectedPass.h), until
+// condition() holds; 0 when it does not within the given time.
 int32_t StepUntil(int32_t (*condition)(), int32_t milliseconds);
 // Waits until condition() holds without taking anything from the queue; 0 when it does not
 // within the given time.
@@ -112,3 +123,13 @@ double MillisecondsSince(LARGE_INTEGER start);
 
 // Another top-level window of this thread, to take the activation away from the clock window.
 HWND CreateOtherWindow();
+// The window DeactivateClockWindow made, or 0.
+extern HWND OtherWindow;
+// Takes the activation from the clock window to another window of the test, and waits for it.
+void DeactivateClockWindow();
+// Gives the activation back to the clock window, and waits for it.
+void ReactivateClockWindow();
+
+// The last template that the dialog manager's CreateDialogIndirectParamA was given, copied as it
+// came, in WindowTests only (CallRecorder.cpp); all 0 before the first.
+extern BYTE GivenDialogTemplate[68];
