@@ -53,8 +53,17 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     "$Root/scripts/wine-prefix.sh" "$WINEPREFIX" --own-desktop
     echo "run: started the clock, dist/Quorvale.exe, under Wine on display $DISPLAY"
     echo "run: close its window or press Ctrl+C to stop it"
+    # Wine takes no SIGINT for a program with a window: on Ctrl+C the clock is ended here.
+    wine "$Exe" &
+    Clock=$!
+    trap 'Interrupted=1; kill $Clock 2>/dev/null' INT TERM
     Status=0
-    wine "$Exe" || Status=$?
+    wait "$Clock" || Status=$?
+    # A trapped signal ends the wait before the clock has ended.
+    while kill -0 "$Clock" 2>/dev/null; do
+        Status=0
+        wait "$Clock" || Status=$?
+    done
     # Wine's services of the prefix would otherwise linger a few seconds.
     wineserver -k 2>/dev/null || true
     Finish "$Prefix" "the clock" "$Status" "$Interrupted"
