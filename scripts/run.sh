@@ -3,6 +3,8 @@
 # answers; otherwise on a display of its own (Xvfb), keeping a fresh picture of the clock's
 # window at the path it prints. Runs until the clock's window is closed or Ctrl+C; then says
 # that the clock (and its display) stopped, once no process of them is left.
+# RUN_PREFIX and RUN_PICTURE (build/wine-shot, build/screenshot.png), for its own test: the Wine
+# prefix and the picture without a display.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 Exe=$Root/dist/Quorvale.exe
@@ -73,8 +75,8 @@ if [ -n "${DISPLAY:-}" ]; then
     echo "run: display $DISPLAY does not answer; the clock runs on a display of its own"
     DISPLAY= "$Root/scripts/install-deps.sh" run
 fi
-Prefix=$Root/build/wine-shot
-Shot=$Root/build/screenshot.png
+Prefix=${RUN_PREFIX:-$Root/build/wine-shot}
+Shot=${RUN_PICTURE:-$Root/build/screenshot.png}
 Status=0
 "$Root/scripts/headless.sh" "$Prefix" bash -c '
     Root=$1 Exe=$2 Shot=$3
