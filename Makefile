@@ -1,5 +1,6 @@
-# make        builds dist/Quorvale.exe (needs only the cross-compiler, CMake and python3)
-# make run    installs what is missing, builds, and starts the clock under Wine
+# make        builds dist/Quorvale.exe (installs only the cross-compiler, CMake and python3)
+# make run    installs what running needs (that, Wine and, without a display, Xvfb), builds,
+#             and starts the clock under Wine; Ctrl+C stops it
 # make test   installs what is missing, builds, makes the release (make dist), and runs every
 #             test headless
 # make dist   builds the release: dist/Quorvale.exe, the archive CPack makes of it and its
@@ -25,7 +26,7 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps program-deps configure-win32 run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
+.PHONY: all deps program-deps run-deps headless-deps configure-win32 run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
@@ -46,14 +47,25 @@ all: program-deps configure-win32
 configure-win32:
 	$(call Configure,win32,$(Win32Testing))
 
+# What each command needs (scripts/install-deps.sh): everything, the program's build, running
+# it, running it on a display of its own.
 deps:
 	@scripts/install-deps.sh
 
 program-deps:
 	@scripts/install-deps.sh program
 
-run: deps all
-	scripts/run.sh
+run-deps:
+	@scripts/install-deps.sh run
+
+headless-deps:
+	@scripts/install-deps.sh headless
+
+# The build's lines go to build/make.log, shown when it fails, so that the clock's come first.
+run: run-deps
+	@echo "run: building dist/Quorvale.exe (make; its output: build/make.log)"
+	@mkdir -p build; $(MAKE) all >build/make.log 2>&1 || { cat build/make.log; exit 1; }
+	@scripts/run.sh
 
 # The whole Windows tree: the program, the test programs and the benchmark's.
 win32: deps configure-win32
@@ -89,7 +101,7 @@ bench: deps configure-win32
 soak: deps
 	scripts/soak.sh
 
-screenshot: deps all
+screenshot: headless-deps all
 	scripts/screenshot.sh docs/screenshot.png
 
 lint: deps

@@ -63,7 +63,17 @@ set_target_properties(Quorvale PROPERTIES
 
 # The archive: Quorvale-<version>-win32.zip, its entries under a folder of the same name, so
 # that unpacking it where other files are gives one folder, which names the version.
-configure_file(${PROJECT_SOURCE_DIR}/resources/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+# Its README.txt is the frame resources/README.txt around the parts of README.md for users, as
+# plain text (cmake/ReadmeText.py), so that the two say the same; written at each configure.
+set(QuorvaleReadmeSources ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/README.txt
+                          ${PROJECT_SOURCE_DIR}/cmake/ReadmeText.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QuorvaleReadmeSources})
+execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/ReadmeText.py ${PROJECT_SOURCE_DIR}/README.md
+                        ${PROJECT_SOURCE_DIR}/resources/README.txt ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}/README.txt
+                RESULT_VARIABLE ReadmeFailed)
+if(ReadmeFailed)
+  message(FATAL_ERROR "Could not write README.txt from README.md (cmake/ReadmeText.py)")
+endif()
 # One component per entry: CPack writes the components in the order of their names, and the
 # files of one component in the order of the file system's directory listing. The entries'
 # modes are install's own (0755 for the exe, 0644 for the rest), whatever the umask.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Photographs the running clock: starts dist/Quorvale.exe on a private Xvfb, waits until its
-# window has been drawn, takes the screen, crops it to the window and stops the clock.
+# window has been drawn, takes the picture of the window and stops the clock.
 # Usage: screenshot.sh OUT.png [PREFIX]   (PREFIX: the Wine prefix, default build/wine-shot)
 set -eu
 [ $# -ge 1 ] || { echo "usage: screenshot.sh OUT.png [PREFIX]" >&2; exit 2; }
@@ -13,24 +13,12 @@ mkdir -p "$(dirname "$Out")"
 
 exec "$Root/scripts/headless.sh" "$Prefix" bash -c '
     set -eu
-    Exe=$1; Out=$2
-    Work=$(mktemp -d /tmp/quorvale-shot.XXXXXX)
+    Root=$1 Exe=$2 Out=$3
+    . "$Root/scripts/clock-picture.sh"
     wine "$Exe" &
     Clock=$!
-    trap "kill $Clock 2>/dev/null || true; wait $Clock 2>/dev/null || true; rm -rf \"$Work\"" EXIT
-    # The desktop is one colour, so trimming it leaves the window; the window is drawn once
-    # the trimmed screen is wider than any caption alone, and has settled a second later.
-    Shown=0
-    for Attempt in $(seq 1 60); do
-        sleep 0.5
-        kill -0 "$Clock" 2>/dev/null || { echo "screenshot: the clock ended early" >&2; exit 1; }
-        import -window root "$Work/screen.png"
-        Width=$(convert "$Work/screen.png" -trim -format "%w" info: 2>/dev/null)
-        if [ "$Width" -ge 400 ]; then Shown=1; break; fi
-    done
-    [ "$Shown" = 1 ] || { echo "screenshot: the clock window did not appear" >&2; exit 1; }
-    sleep 1
-    import -window root "$Work/screen.png"
-    convert "$Work/screen.png" -trim +repage "$Out"
+    trap "kill $Clock 2>/dev/null || true; wait $Clock 2>/dev/null || true" EXIT
+    WaitForClockWindow "$Clock" screenshot
+    TakeClockPicture "$Out"
     echo "screenshot: $Out ($(identify -format "%wx%h" "$Out"))"
-' screenshot "$Exe" "$Out"
+' screenshot "$Root" "$Exe" "$Out"

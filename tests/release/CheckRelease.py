@@ -1,7 +1,9 @@
 # Checks the release that make dist wrote into dist/, or that the documents name the version.
 # Whoever builds it, the archive's entries are owned by user 0 and group 0.
+# Or that README.md and the archive's README.txt both answer what a user asks.
 # Usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD
 #        CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT
+#        CheckRelease.py guide VERSION README_MD README_TXT
 import os
 import re
 import struct
@@ -22,6 +24,20 @@ ExpectedEntries = [
 
 # The files SHA256SUMS lists, in its order: everything dist/ hands out.
 ExpectedSums = ["Quorvale.exe", "Quorvale-{version}-win32.zip"]
+
+# What a user of the download asks, and what every answer to it holds, in README.md and in
+# README.txt alike ({version}: the project's version; whitespace counts as one space).
+UserQuestions = [
+    ("how to read the time", ["hours", "minutes", "seconds, in pairs"]),
+    ("which segments are lit", ["thumb is wide and sweeps"]),
+    ("how to run it on Windows", ["Quorvale-{version}-win32.zip", "folder of its own", "Double-click Quorvale.exe"]),
+    ("how to stop it", ["close its window", "Alt+F4"]),
+    ("how to check the download on Linux", ["sha256sum -c"]),
+    ("how to check the download on Windows", ["Get-FileHash", "certutil -hashfile Quorvale-{version}-win32.zip SHA256"]),
+    ("what a checksum shows", ["the file is whole", "does not show who made it"]),
+    ("how to run it under Wine", ["wine Quorvale.exe", "wine dist/Quorvale.exe"]),
+    ("how to give Wine the classic look", ["REGEDIT4", '"ThemeActive"="0"', "wine regedit classic.reg"]),
+]
 
 ExtendedTimestamp = 0x5455
 UnixOwner = 0x7875
@@ -176,6 +192,16 @@ def CheckVersions(version, readmeMd, changelog, readmeTxt):
         Fail("%s begins %r, not 'Quorvale %s'" % (readmeTxt, firstLine, version))
 
 
+def CheckGuide(version, readmeMd, readmeTxt):
+    for path in (readmeMd, readmeTxt):
+        with open(path) as file:
+            text = " ".join(file.read().replace("`", "").split())
+        for question, answers in UserQuestions:
+            for answer in answers:
+                if answer.format(version=version) not in text:
+                    Fail("%s does not answer %s: no %r" % (path, question, answer.format(version=version)))
+
+
 def Main(arguments):
     if len(arguments) == 8 and arguments[1] == "archive":
         dist, version, sourceDate = arguments[2], arguments[3], int(arguments[4])
@@ -186,9 +212,12 @@ def Main(arguments):
         CheckLinkTime(exe, sourceDate)
     elif len(arguments) == 6 and arguments[1] == "versions":
         CheckVersions(*arguments[2:])
+    elif len(arguments) == 5 and arguments[1] == "guide":
+        CheckGuide(*arguments[2:])
     else:
         sys.stderr.write("usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD\n"
-                         "       CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT\n")
+                         "       CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT\n"
+                         "       CheckRelease.py guide VERSION README_MD README_TXT\n")
         return 2
     for text in Failures:
         print("FAIL: " + text)
