@@ -591,11 +591,11 @@ static void LearnPace(WatchProgress* progress, const ClockReading& reading)
     progress->PaceMicroseconds = pace < 0 ? 0 : shortest > 0 && pace > longest ? (longest > 0 ? longest : 0) : pace;
 }
 
-void PaceReading(WatchProgress* progress)
+void PaceReading(const WatchProgress& progress)
 {
-    if (progress->Readings == 0)
+    if (progress.Readings == 0)
         return;
-    while (CounterMilliseconds(progress->Last.After, CounterNow()) * 1000.0 < progress->PaceMicroseconds)
+    while (CounterMilliseconds(progress.Last.After, CounterNow()) * 1000.0 < progress.PaceMicroseconds)
         Sleep(1);
 }
 
@@ -730,7 +730,7 @@ int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, Clo
         }
         if (!IsWindow(clock) || CounterMilliseconds(start, CounterNow()) > milliseconds)
             return 0;
-        PaceReading(&progress);
+        PaceReading(progress);
     }
 }
 

@@ -239,7 +239,7 @@ int32_t ShowsCurrentSecond(const WatchProgress& progress);
 // look at its queue (AimMicroseconds before it), the pace learnt from how long the readings
 // before it waited there.
 enum { AimMicroseconds = 2500 };
-void PaceReading(WatchProgress* progress);
+void PaceReading(const WatchProgress& progress);
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
 // 1 when the goal was reached; 0 at the deadline, or at once on a sweep fault, which it names
 // (PrintSweepFault).

@@ -267,7 +267,7 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
         if (period > 0)
             Sleep(static_cast<DWORD>(period));
         else
-            PaceReading(&progress);
+            PaceReading(progress);
     }
     std::printf("watched samples=%d milliseconds=%ld passes=%d singles=%d seconds=%d positions=%d whole=%d "
                 "sweepfaults=%d fault=%d faultsince=%d reached=%d\n",
