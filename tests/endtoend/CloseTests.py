@@ -10,8 +10,8 @@ import time
 import unittest
 
 from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds,
-                          PointOn, Press, Probe, ReadBars, StartClock, WaitExit, WaitUntilInputHandled,
-                          WaitUntilPostedHandled, WatchUntil, Xdotool)
+                          Probe, ReadBars, StartClock, WaitExit, WaitUntilPostedHandled, WatchUntil)
+from RealInput import (PointOn, Press, WaitUntilInputHandled, Xdotool)
 from ReadExpected import ReadWindow
 
 # The caption and the styles of tests/support/ExpectedWindow.h.

@@ -16,7 +16,7 @@ import subprocess
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds, ParseLine,
-                          ReadBars, StartClock, StopClock, WatchUntil, WindowPlace, WineEnvironment)
+                          ReadBars, StartClock, StopClock, WatchUntil, WindowPlace)
 from ReadExpected import ReadBarStyles, ReadWindow
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
@@ -37,7 +37,7 @@ def DialogPixels(face, points, x, y, width, height):
     """What DialogUnits works out from the font: basex, basey, left, top, width, height."""
     result = subprocess.run(["wine", DialogUnitsExe, face, str(points), str(x), str(y), str(width), str(height)],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=WineEnvironment(), timeout=HungSeconds, text=True, check=True)
+                            timeout=HungSeconds, text=True, check=True)
     return ParseLine(result.stdout.strip())
 
 
