@@ -77,19 +77,19 @@ static int32_t ShownPage(int32_t number)
 // The six digits the bars show, as text; a digit whose lit segments form no glyph is '?'.
 static void DecodeBars(char* text)
 {
-    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
         text[digit - 1] = '?';
         for (int32_t value = 0; value < 10; value++) {
             int32_t same = 1;
-            for (int32_t segment = 1; segment <= ObservedSegments; segment++)
-                if ((ShownPage((digit - 1) * ObservedSegments + segment) == ExpectedLitPage) !=
+            for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
+                if ((ShownPage((digit - 1) * ExpectedSegments + segment) == ExpectedLitPage) !=
                     (ExpectedSegment(value, segment) == 1))
                     same = 0;
             if (same)
                 text[digit - 1] = static_cast<char>('0' + value);
         }
     }
-    text[ObservedDigits] = 0;
+    text[ExpectedDigits] = 0;
 }
 
 // The bar (number 1..42) that changes last in the program's request order when the time
@@ -98,8 +98,8 @@ static void DecodeBars(char* text)
 static int32_t LastChangedBar(const char* from, const char* to)
 {
     for (int32_t number = ObservedBars; number >= 1; number--) {
-        int32_t digit = (number - 1) / ObservedSegments;
-        int32_t segment = (number - 1) % ObservedSegments + 1;
+        int32_t digit = (number - 1) / ExpectedSegments;
+        int32_t segment = (number - 1) % ExpectedSegments + 1;
         if (ExpectedSegment(from[digit] - '0', segment) != ExpectedSegment(to[digit] - '0', segment))
             return number;
     }
@@ -137,9 +137,9 @@ static void WatchTicks(int32_t ticks, const BenchCounters* counters)
         std::printf("error bars not found\n");
         return;
     }
-    char expected[ObservedDigits + 1] = "";
-    char current[ObservedDigits + 1];
-    char shown[ObservedDigits + 1];
+    char expected[ExpectedDigits + 1] = "";
+    char current[ExpectedDigits + 1];
+    char shown[ExpectedDigits + 1];
     LONGLONG secondStart = 0;
     LONG passesAtStart = 0;
     int32_t watched = 0;       // the bar being polled for the pending tick, or 0
@@ -163,8 +163,8 @@ static void WatchTicks(int32_t ticks, const BenchCounters* counters)
             // The first second seen only starts the watch: its start was not observed.
             watched = expected[0] != 0 ? LastChangedBar(expected, current) : 0;
             if (watched != 0) {
-                int32_t digit = (watched - 1) / ObservedSegments;
-                int32_t segment = (watched - 1) % ObservedSegments + 1;
+                int32_t digit = (watched - 1) / ExpectedSegments;
+                int32_t segment = (watched - 1) % ExpectedSegments + 1;
                 watchedPage = ExpectedSegment(current[digit] - '0', segment) ? ExpectedLitPage : ExpectedDarkPage;
             }
             std::strcpy(expected, current);

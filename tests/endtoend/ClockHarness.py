@@ -1,87 +1,23 @@
-"""Starts the built clock under Wine and watches it from a second process, as a user's
-machine would: through ClockProbe.exe (tests/tools) and real input by xdotool.
+"""The plumbing of the end-to-end tests: starts the built clock under Wine and watches it from
+a second process, as a user's machine would, through ClockProbe.exe (tests/tools): one
+`ClockProbe serve` per started clock (StartClock, StopClock, Probe) and one for the questions
+without a clock (RunProbe); its lines parsed (ParseLine, ParseSample); watches that wait for
+goals (WatchUntil, WatchToward, Watch), in the background (StartWatch, EndWatch); the bars'
+rules (BarProblems) and the rules for the time shown (AssertShowsOneOf, AssertSecondsInOrder,
+AllowedTimes, TimesBetween, LitIn); ClockTestCase, the test classes' base, which stops the
+clocks a test left running. Real input is RealInput.py.
 
 Environment: QUORVALE_EXE and QUORVALE_PROBE, the paths of the clock and of the probe;
-DISPLAY, WINEPREFIX and a running wineserver come from scripts/headless.sh. The Wine
-desktop sits at 0,0 of the X screen, so Win32 screen coordinates are X coordinates.
+DISPLAY, WINEPREFIX, a running wineserver and the Wine settings of scripts/wine-env.sh come
+from scripts/headless.sh, in whose environment ctest runs the tests.
 
-    clock = StartClock()           # waits for its window: clock.window, .pid, .thread, .process,
-                                   # and .probe: the clock's own ClockProbe, ended by StopClock
-    Probe(clock, "find")           # ClockProbe's lines, parsed: [{"kind": "window", "hwnd": ...}]
-    FindWindow(clock)              # the window line: rect, styles, active/focus/capture of its thread
-    ReadBars(clock)                # {barId: bar line}: min, max, page, pos, trackpos, rect, arrow,
-                                   # and before and after: when the 42 bars were read together
-    Watch(clock, period, seconds)  # samples {"before", "after", "span", "whole", "ok",
-                                   # "passes", "since", "shows", "from", "bars"} with bars =
-                                   # {barId: (min, max, page, pos)}; before and after are the
-                                   # observer's local time, in milliseconds of the day; span, from
-                                   # the first read sent to the last answer (us), whole, 1 when
-                                   # that shows all 42 answered in one pump step; passes, the
-                                   # passes since the sample numbered since, as the sweep tells
-                                   # them, -1 where it cannot; shows, the time the observer
-                                   # decoded ('?' for a digit that spells no glyph), and from,
-                                   # the earliest moment whose second it may show
-    WatchUntil(clock, passes=10)   # samples until the goals are reached: passes, singles (pairs
-                                   # one pass apart), positions (of every thumb lit throughout),
-                                   # newSeconds (changes of the time shown), showsTime, whole;
-                                   # fails when a deadline that only a hung clock reaches passes
-                                   # first, and at once on a sweep fault (AssertNoSweepFault)
-    WatchToward(clock, 0, HungSeconds, passes=10)   # the same without failing: (samples, the
-                                   # watch's last line); AssertReached(line, goals) judges it
-    watch = StartWatch(clock)      # samples in the background, while the test acts ...
-    WaitForWatched(watch, 10, "")  # (waits until it has taken so many)
-    EndWatch(watch)                # ... until this; returns them
-    DecodeTime(sample)             # "HHMMSS" that the observer read off the bars, or None
-    AssertShowsOneOf(sample, times, context)   # the one rule for the time shown: a sample
-                                   # shown whole shows one of the times; only one that may be
-                                   # torn may mix two seconds in a row among them; returns it
-    AssertSecondsInOrder(shown, context)   # the seconds shown follow in order, a skip only
-                                   # where the clock may have taken no time sample between
-    AllowedTimes(sample)           # the time texts a correct clock may show in that sample
-    AfterAPass(samples)            # the samples a pass or more after the first
-    TimesBetween(first, last)      # the time texts it may show from one sample to a later one
-    BarsAsSample(ReadBars(clock))  # a reading of ReadBars as a sample
-    LitIn(times)                   # the bars that those times light
-    WaitFor(condition, what)       # polls a test's own condition up to the same deadline
-    CursorAt()                     # the cursor's screen position
-    WaitExit(clock, seconds)       # the exit code, or None while it still runs
-    StopClock(clock)               # closes it as its close button would (kills it if that fails)
-    Xdotool("mousemove", 10, 20)   # real input on the test display
-    PointOn(bar, "arrow")          # a screen point on a bar's near arrow, or "far arrow",
-                                   # "track" (its far end), "middle"; Along(bar, offset) any other
-    bars, bar = WaitForBar(clock, LitPage, True, "a hold")   # a bar of that kind in the digits
-                                   # that change least often, PickBar(bars, page, vertical)
-    Press(clock, bar, point)       # holds the left button there until the bar has the capture;
-                                   # the clock then runs the control's tracking loop, no passes
-    Release(clock, context)        # lets go, until no window holds the capture; Click does both
-    TypeKeys(clock, ["Escape"])    # typed with the pointer over the caption (PointerOverCaption)
-    WaitUntilInputHandled(clock)   # a click that shows that all posted messages and earlier
-                                   # input have been handled
-    WatchAfterInput(clock)         # a watch of passes enough to judge the bars after an action
-    WaitUntilPostedHandled(clock)  # a posted message whose effect shows that all posted before
-                                   # have been handled, also inside a loop of the platform
-    HoldButton(clock, bar, point)  # holds the button on a bar for HoldSeconds, watched
-                                   # throughout: (samples before, while held, after the release)
-    StopStartedClocks()            # stops every clock still running and ends its probe
-    class SomeTests(ClockTestCase) # a unittest.TestCase whose tearDown does that
-
-Also: RunProbe(arguments) for the questions without a clock (one probe serves them all),
-ParseLine and ParseSample for its lines, TimeText, TimesFromTo, DescribeSample, WaitForCapture,
-WatchedSoFar, IsVertical, Middle, ThumbOffset and ThumbCovers (where a bar's thumb is drawn),
-PointInCaption, WatchedPasses, WatchedPositions, StableDigits, HungSeconds; the tests' tables,
-read from their headers in tests/support by ReadExpected.py: Sweep (ExpectedSweep.h),
-GlyphTable (ExpectedGlyphs.h), BarIds, LitPage, DarkPage, Minimum, Maximum, TopLevel
-(ExpectedBars.h), WindowPlace (ExpectedWindow.h); PagesOfTime, TornBetween (a read cut in two by a new second), TornAcross
-(the same for two seconds in a row among several) and SecondOfDay for the tests of the time
-shown.
-The time shown and the moment from which it may show it are the observer's (its shows= and
-from=); the glyph table here only tells which bars a time lights.
 A sample's 42 reads leave the probe together and the clock answers them inside its message
 pump, so a sample shows the bars between two passes; on a busy machine its answers may come
 from several pump steps. Only the timing tells which: a sample whose first read was sent and
 last answer came within the pump's sleep (its "whole" is 1) was answered in one step, and is
 judged strictly (AssertShowsOneOf, and the observer's sweep, AssertNoSweepFault); any other may
-be torn (docs/RELIABILITY.md, "Torn only where the timing allows it").
+be torn (docs/RELIABILITY.md, "Torn only where the timing allows it"). The time shown and the
+moment from which it may show it are the observer's (its shows= and from=).
 
 Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
 many passes seen, a time shown, the end of the process), with a deadline that only a hung
@@ -114,7 +50,6 @@ DarkPage = Bars["DarkPage"]
 Minimum = Bars["Minimum"]
 Maximum = Bars["Maximum"]
 TopLevel = Bars["TopLevel"]
-VerticalStyle = Bars["VerticalBarStyle"] & ~Bars["HorizontalBarStyle"]   # SBS_VERT
 
 # The deadline of every wait: a clock that runs is far faster, however busy the machine.
 HungSeconds = 60
@@ -122,12 +57,6 @@ HungSeconds = 60
 Exe = os.environ.get("QUORVALE_EXE", "")
 ProbeExe = os.environ.get("QUORVALE_PROBE", "")
 StartedClocks = []
-
-
-def WineEnvironment():
-    environment = dict(os.environ)
-    environment.setdefault("WINEDEBUG", "-all")
-    return environment
 
 
 # Fields that stay text though they may read as numbers: the time shown.
@@ -150,7 +79,7 @@ def ParseLine(text):
 def StartProbe():
     """A ClockProbe that answers command lines on its standard input (ClockProbe serve)."""
     process = subprocess.Popen(["wine", ProbeExe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, env=WineEnvironment(), bufsize=0)
+                               stderr=subprocess.DEVNULL, bufsize=0)
     return types.SimpleNamespace(process=process, pending=b"")
 
 
@@ -234,7 +163,7 @@ def StartClock(arguments=(), wait=HungSeconds, environment=None, launcher=()):
     excluded = []
     for line in RunProbe(["list"])[1]:
         excluded += ["--exclude", line["hwnd"]]
-    clockEnvironment = WineEnvironment()
+    clockEnvironment = dict(os.environ)
     clockEnvironment.update(environment or {})
     process = subprocess.Popen(["wine"] + list(launcher) + [Exe] + list(arguments), stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=clockEnvironment)
@@ -356,7 +285,7 @@ def StartWatch(clock, period=0):
     output = tempfile.TemporaryFile(mode="w+")
     process = subprocess.Popen(["wine", ProbeExe, "--window", str(clock.window), "watch", str(period),
                                 str(HungSeconds * 1000), "stdin"], stdin=subprocess.PIPE, stdout=output,
-                               stderr=subprocess.DEVNULL, env=WineEnvironment(), text=True)
+                               stderr=subprocess.DEVNULL, text=True)
     return types.SimpleNamespace(process=process, output=output)
 
 
@@ -528,16 +457,24 @@ def BarsAsSample(bars):
             "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
 
+def BarProblems(sample):
+    """What in one sample breaks the clock's rules for its bars: every bar answered, with the range
+    of a segment, the lit or the dark page, and a position in the sweep (0 to the top level)."""
+    problems = [] if sample["ok"] == 1 else ["not every bar answered"]
+    for barId, (minimum, maximum, page, position) in sample["bars"].items():
+        if (minimum, maximum) != (Minimum, Maximum):
+            problems.append("bar %d has the range %d..%d, not that of a segment" % (barId, minimum, maximum))
+        if page not in (LitPage, DarkPage):
+            problems.append("bar %d has the page %d, neither the lit nor the dark one" % (barId, page))
+        if not 0 <= position <= TopLevel:
+            problems.append("bar %d stands at %d, outside the sweep" % (barId, position))
+    return problems
+
+
 def LitIn(times):
     """The bars that any of the time texts lights."""
     return {BarIds[Bars["Segments"] * digit + segment] for text in times for digit in range(Bars["Digits"])
             for segment in range(Bars["Segments"]) if GlyphTable[text[digit]][segment]}
-
-
-def CursorAt():
-    """The cursor's screen position, as the Wine desktop has it."""
-    cursor = RunProbe(["cursor"])[1][0]
-    return cursor["x"], cursor["y"]
 
 
 def WaitFor(condition, what, seconds=HungSeconds, seen=None):
@@ -558,236 +495,12 @@ def DescribeSample(sample):
         sample["after"] % 1000, sample["span"], "whole" if sample["whole"] else "may be torn", sample["shows"], bars)
 
 
-# Real input on the test display. A watch after an action waits for passes, and for places of
-# every thumb lit throughout; the button is held on a bar past a change of the second.
-WatchedPasses = 5
-WatchedPositions = 3
-HoldSeconds = 2.0
-# Digits whose segments change least often first: hour tens, minute tens, hour units, minute
-# units, then the seconds' tens. The seconds' units are left out: a bar of theirs changes with
-# the time before an action on it can be judged.
-StableDigits = [1, 3, 2, 4, 5]
-
-
-def Xdotool(*arguments):
-    subprocess.run(["xdotool"] + [str(argument) for argument in arguments], check=True, timeout=HungSeconds,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-
-
-def IsVertical(bar):
-    return bool(bar["style"] & VerticalStyle)
-
-
-def Middle(low, high):
-    return (low + high) // 2
-
-
-def Length(bar):
-    return (bar["bottom"] - bar["top"]) if IsVertical(bar) else (bar["right"] - bar["left"])
-
-
-def Along(bar, offset):
-    """The screen point on the bar's centre line at offset pixels from its start, the top or
-    left end (negative: from its other end)."""
-    if IsVertical(bar):
-        return Middle(bar["left"], bar["right"]), (bar["top"] if offset >= 0 else bar["bottom"]) + offset
-    return (bar["left"] if offset >= 0 else bar["right"]) + offset, Middle(bar["top"], bar["bottom"])
-
-
-def PointOn(bar, part):
-    """A screen point on a bar: "arrow", the middle of the near arrow (top or left); "far arrow",
-    the middle of the other; "track", the track's last unit next to the far arrow, which neither
-    a lit nor a dark thumb covers (a lit thumb's largest position is 6, and the clock never puts
-    one beyond 5); "middle", the middle of the bar."""
-    offsets = {"arrow": bar["arrow"] // 2, "far arrow": -(bar["arrow"] // 2), "track": -(bar["arrow"] + 3),
-               "middle": Length(bar) // 2}
-    return Along(bar, offsets[part])
-
-
-def ThumbLength(bar):
-    return max((Length(bar) - 2 * bar["arrow"]) * bar["page"] // 11, 6)
-
-
-def ThumbOffset(bar, position):
-    """Where the platform draws the middle of the thumb, from the bar's start: it is track x
-    page / 11 long and starts (track - length) x position / largest position after the first
-    arrow."""
-    track = Length(bar) - 2 * bar["arrow"]
-    largest = bar["max"] - bar["min"] - bar["page"] + 1
-    return bar["arrow"] + (track - ThumbLength(bar)) * position // largest + ThumbLength(bar) // 2
-
-
-def ThumbCovers(bar, position, offset):
-    """1 when the thumb at that position covers the point offset pixels from the bar's start,
-    with a few pixels to spare on both sides."""
-    return abs(offset - ThumbOffset(bar, position)) <= ThumbLength(bar) // 2 - 3
-
-
-def PickBar(bars, page, vertical=None, times=None):
-    """The first bar of the stable digits with that page, upright or lying (None: either),
-    that every one of the times (time texts; None: no more than the bars read) gives that page
-    too; None when there is none."""
-    for digit in StableDigits:
-        for segment in range(1, Bars["Segments"] + 1):
-            bar = bars[BarIds[Bars["Segments"] * (digit - 1) + segment - 1]]
-            if bar["page"] == page and vertical in (None, IsVertical(bar)) and all(
-                    PagesOfTime(text)[bar["id"]] == page for text in times or ()):
-                return bar
-    return None
-
-
-# How long an action on a bar and the watch that judges it take, at most, on a slow and busy
-# machine (about 1 s on a quiet one, under 3 s on the slow one): a bar chosen for an action
-# keeps its page for at least that long.
-ActionSeconds = 5
-
-
-def WaitForBar(clock, page, vertical, context):
-    """Reads the bars until the stable digits have a bar of the kind (see PickBar) that keeps
-    its page in every time a correct clock may show from that read until ActionSeconds after
-    it: the time to come, not only the time now. A read may still show the second before it
-    began, and a bar that the time has just darkened was lit in it; some times have none of a
-    kind (23:25 has no dark horizontal bar but the seconds' tens), and the seconds' tens bring
-    one within twenty seconds. Returns the bars read and the bar."""
-    read = []
-
-    def Found():
-        read[:] = [ReadBars(clock)]
-        sample = BarsAsSample(read[0])
-        times = TimesFromTo(ShownFrom(sample), sample["after"] + ActionSeconds * 1000)
-        read[1:] = [PickBar(read[0], page, vertical, times)]
-        return read[1] is not None
-
-    WaitFor(Found, "a bar for " + context)
-    return read[0], read[1]
-
-
-def PointInCaption(window):
-    return Middle(window["left"], window["right"]), Middle(window["top"], window["clienttop"])
-
-
-def PointerOverCaption(clock):
-    """Moves the pointer over the clock's caption, where it presses nothing: without a window
-    manager the keyboard goes to the X window under the pointer. Returns the window line."""
-    window = FindWindow(clock)
-    Xdotool("mousemove", *PointInCaption(window))
-    return window
-
-
-def TypeKeys(clock, keys):
-    """Types the keys (xdotool's names) on the keyboard, the pointer over the caption."""
-    PointerOverCaption(clock)
-    for key in keys:
-        Xdotool("key", key)
-
-
-def WaitForCapture(clock, window, seconds=HungSeconds):
-    """Waits until the clock's thread has given the mouse capture to window (0: to none); the
-    capture last seen."""
-    deadline = time.monotonic() + seconds
-    capture = FindWindow(clock)["capture"]
-    while capture != window and time.monotonic() < deadline:
-        time.sleep(0.02)
-        capture = FindWindow(clock)["capture"]
-    return capture
-
-
-def Press(clock, bar, point):
-    """Moves the pointer there and holds the left button, until the bar has the mouse capture
-    (the clock takes the press from its queue in one of its next passes)."""
-    Xdotool("mousemove", point[0], point[1], "mousedown", 1)
-    capture = WaitForCapture(clock, bar["hwnd"])
-    if capture != bar["hwnd"]:
-        Xdotool("mouseup", 1)
-        raise AssertionError("a press at %s went to window 0x%x, not bar %d (0x%x)" % (point, capture, bar["id"],
-                                                                                     bar["hwnd"]))
-
-
-def Release(clock, context):
-    """Lets the left button go, and waits until no window of the clock holds the capture."""
-    Xdotool("mouseup", 1)
-    capture = WaitForCapture(clock, 0)
-    if capture != 0:
-        raise AssertionError("window 0x%x kept the mouse capture after %s" % (capture, context))
-
-
-def Click(clock, bar, point, context):
-    """Presses on the bar there until it has the capture, and lets go (see Press, Release)."""
-    Press(clock, bar, point)
-    Release(clock, context)
-
-
-def LocalMilliseconds():
-    """The local time of day in milliseconds, as the observer under Wine reads it."""
-    now = time.time()
-    local = time.localtime(now)
-    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(now * 1000) % 1000
-
-
-def Look(sample):
-    """What a sample's bars show, comparable between samples."""
-    return tuple(sorted(sample["bars"].items()))
-
-
-def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
-    """Holds the left button on a bar for the given seconds, counted from when the bar has the
-    capture, while a watch in the background samples the bars before the press, while it is
-    held and after the release, until afterwards(samples after the release) holds (at least
-    one such sample by default). Returns (before, held, after): held is the run of samples
-    that show one look and holds every sample read wholly between the capture and the release;
-    after begins with the first sample that changed."""
-    watch = StartWatch(clock)
-    try:
-        WaitForWatched(watch, 10, "samples before the press")
-        Press(clock, bar, point)
-        try:
-            pressed = LocalMilliseconds()
-            time.sleep(seconds)
-            releasing = LocalMilliseconds()
-        finally:
-            Release(clock, "the hold")
-        releasedAt = len(WatchedSoFar(watch))
-        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release",
-                seen=lambda: "%d samples after the release" % len(WatchedSoFar(watch)[releasedAt:]))
-    finally:
-        samples = EndWatch(watch)
-    inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
-              sample["after"] <= releasing]
-    if not inside:
-        raise AssertionError("no sample while the button was held")
-    if {Look(samples[index]) for index in inside} != {Look(samples[inside[0]])}:
-        raise AssertionError("the bars changed while the button was held:\n" +
-                             "\n".join(DescribeSample(samples[index]) for index in inside))
-    first, last = inside[0], inside[-1]
-    while first > 0 and Look(samples[first - 1]) == Look(samples[inside[0]]):
-        first -= 1
-    while last + 1 < len(samples) and Look(samples[last + 1]) == Look(samples[inside[0]]):
-        last += 1
-    return samples[:first], samples[first:last + 1], samples[last + 1:]
-
-
 def WaitUntilPostedHandled(clock):
     """Waits until the clock has handled every message posted to it so far, even while a loop
     of the platform runs in it (a button held on a bar): ClockProbe's fence."""
     line = Probe(clock, "fence", check=False)[-1]
     if line.get("ok") != 1:
         raise AssertionError("the clock did not handle a posted message within %d s" % HungSeconds)
-
-
-def WaitUntilInputHandled(clock):
-    """Holds the left button on the near arrow of the first bar until the bar has the capture,
-    then lets go and waits until no window of the clock holds it. The clock takes its messages
-    in order, posted ones before input, so by then it has handled all that was posted to it
-    and all input that reached its window before."""
-    bar = ReadBars(clock)[BarIds[0]]
-    Click(clock, bar, PointOn(bar, "arrow"), "the click that shows input handled")
-
-
-def WatchAfterInput(clock):
-    """A watch after an action, of passes enough to judge the bars (WatchedPasses, and
-    WatchedPositions places of every thumb lit throughout), with a sample shown whole by its
-    timing among them."""
-    return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions, whole=1)
 
 
 class ClockTestCase(unittest.TestCase):

@@ -13,12 +13,13 @@ about the action."""
 import time
 import unittest
 
-from ClockHarness import (AfterAPass, Along, AllowedTimes, AssertShowsOneOf, BarIds, BarsAsSample, Click,
-                          ClockTestCase, CursorAt, DarkPage, DecodeTime, DescribeSample, FindWindow, HoldButton,
-                          HungSeconds, LitIn, LitPage, Look, Maximum, Middle, Minimum, PointOn, PointerOverCaption,
-                          Press, Probe, ReadBars, RunProbe, StartClock, ThumbCovers, ThumbOffset, TimeText,
-                          TimesBetween, TimesFromTo, TopLevel, TypeKeys, WaitExit, WaitFor, WaitForBar, WaitForCapture,
-                          WaitUntilInputHandled, WatchAfterInput, WatchedPasses, WatchedPositions, Xdotool)
+from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, BarProblems, BarsAsSample, ClockTestCase,
+                          DarkPage, DecodeTime, DescribeSample, FindWindow, HungSeconds, LitIn, LitPage, Probe,
+                          ReadBars, RunProbe, StartClock, TimeText, TimesBetween, TimesFromTo, TopLevel, WaitExit,
+                          WaitFor)
+from RealInput import (Along, Click, CursorAt, HoldButton, Middle, PointOn, PointerOverCaption, Press, ThumbCovers,
+                       ThumbOffset, TypeKeys, WaitForBar, WaitForCapture, WaitUntilInputHandled, WatchAfterInput,
+                       WatchedPasses, WatchedPositions, Xdotool)
 
 Vertical = True
 Horizontal = False
@@ -78,22 +79,9 @@ KeyCases = [
 ]
 
 
-def Kind(page, vertical):
+def BarKind(page, vertical):
     return "%s%s bar" % ("lit" if page == LitPage else "dark",
                          {Vertical: " vertical", Horizontal: " horizontal", Either: ""}[vertical])
-
-
-def RuleProblems(sample):
-    """What in one sample breaks the clock's rules for its bars."""
-    problems = []
-    for barId, (minimum, maximum, page, position) in sample["bars"].items():
-        if (minimum, maximum) != (Minimum, Maximum):
-            problems.append("bar %d has the range %d..%d" % (barId, minimum, maximum))
-        if page not in (LitPage, DarkPage):
-            problems.append("bar %d has the page %d" % (barId, page))
-        if not 0 <= position <= TopLevel:
-            problems.append("bar %d stands at %d" % (barId, position))
-    return problems
 
 
 def AssertNoTrace(self, clock, before, context, judged=()):
@@ -111,7 +99,7 @@ def AssertNoTrace(self, clock, before, context, judged=()):
     samples = WatchAfterInput(clock)
     self.assertIsNone(clock.process.poll(), "the clock ended after " + context)
     for sample in samples:
-        self.assertEqual(RuleProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
+        self.assertEqual(BarProblems(sample), [], "after %s: %s" % (context, DescribeSample(sample)))
     for sample in AfterAPass(samples):
         AssertShowsOneOf(sample, AllowedTimes(sample), "after " + context)
     litSince = LitIn(TimesBetween(before, samples[-1]))
@@ -132,20 +120,9 @@ def AssertNoTrace(self, clock, before, context, judged=()):
     return int(set(judged) <= unchanged)
 
 
-def TestScreenCoordinatesAreXCoordinates(self):
-    clock = StartClock()
-    bars = ReadBars(clock)
-    for target in PointerCases:
-        point = PointOn(bars[target], "middle") if isinstance(target, int) else target
-        Xdotool("mousemove", *point)
-        # The desktop takes the pointer's motion from X a moment later.
-        WaitFor(lambda: CursorAt() == point, "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" %
-                (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
-
-
 def ClickOneBar(self, clock, page, vertical, parts):
     for part in parts:
-        context = "a click on the %s of a %s" % (part, Kind(page, vertical))
+        context = "a click on the %s of a %s" % (part, BarKind(page, vertical))
         for attempt in range(Attempts):
             bars, bar = WaitForBar(clock, page, vertical, context)
             Click(clock, bar, PointOn(bar, part), context)
@@ -169,15 +146,6 @@ def ClickEveryBar(self, clock, parts):
         len(parts) * len(BarIds), ", ".join(parts)))
 
 
-def TestClicks(self):
-    clock = StartClock()
-    for bars, parts in ClickCases:
-        if bars == EveryBar:
-            ClickEveryBar(self, clock, parts)
-        else:
-            ClickOneBar(self, clock, bars[0], bars[1], parts)
-
-
 def GrabThumb(self, clock, page, vertical, context):
     """Presses the left button on the thumb of a bar of the kind; returns the bars read before,
     the bar read while the button is held, and the offset along it that was pressed. A lit
@@ -194,41 +162,6 @@ def GrabThumb(self, clock, page, vertical, context):
         Xdotool("mouseup", 1)
         self.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
     self.fail("no press caught the thumb for " + context)
-
-
-def TestDrags(self):
-    clock = StartClock()
-    window = FindWindow(clock)
-    for page, vertical, drop in DragCases:
-        context = "the thumb of a %s dragged along its track and dropped on the %s" % (
-            Kind(page, vertical), {"track": "track", "edge": "window's bottom edge"}[drop])
-        bars, bar, offset = GrabThumb(self, clock, page, vertical, context)
-        try:
-            start, far = Along(bar, offset), PointOn(bar, "track")
-            # In steps, as a hand would move it, to the far end of the track.
-            for step in range(1, 5):
-                Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
-            WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"],
-                    "the thumb of bar %d following the pointer" % bar["id"],
-                    seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
-            dragged = ReadBars(clock)[bar["id"]]
-            if drop == "edge":
-                Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4)
-        finally:
-            Xdotool("mouseup", 1)
-        self.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
-            bar["id"], context))
-        self.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
-        after = ReadBars(clock)
-        dropped = after[bar["id"]]
-        self.assertEqual(dropped["trackpos"], dropped["pos"], "the thumb of bar %d after %s" % (bar["id"], context))
-        if page == DarkPage == dropped["page"] and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
-                                                                                        BarsAsSample(after))):
-            self.assertEqual(dropped["pos"], bar["pos"], "the thumb of bar %d did not go back after %s" %
-                             (bar["id"], context))
-        elif dropped["page"] == LitPage:
-            self.assertIn(dropped["pos"], range(TopLevel + 1), "the thumb of bar %d after %s" % (bar["id"], context))
-        AssertNoTrace(self, clock, BarsAsSample(bars), context)
 
 
 def SweptAfterRelease(barId):
@@ -269,74 +202,117 @@ def CaughtUp(self, held, after, barId, context):
     return caughtUp
 
 
-def TestHolds(self):
-    clock = StartClock()
-    for target, part in HoldCases:
-        if isinstance(target, int):
-            bar = ReadBars(clock)[target]
-        else:
-            bar = WaitForBar(clock, target[0], target[1], "a hold")[1]
-        context = "the button held on the %s of bar %d" % (part, bar["id"])
-        before, held, after = HoldButton(clock, bar, PointOn(bar, part), SweptAfterRelease(bar["id"]))
-        # The observer's time went on past a new second meanwhile; the clock's stayed at the
-        # time of the press.
-        self.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]), context)
-        self.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
-        self.assertTrue(before, "no sample before " + context)
-        AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while " + context)
-        caughtUp = CaughtUp(self, held, after, bar["id"], context)
-        if {sample["bars"][bar["id"]][2] for sample in caughtUp} == {LitPage}:
-            positions = {sample["bars"][bar["id"]][3] for sample in caughtUp}
-            self.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
-                bar["id"], context, sorted(positions)))
-            self.assertGreaterEqual(len(positions), WatchedPositions, "bar %d stands still after %s" % (
-                bar["id"], context))
-        print("%s for %d ms; the time shown caught up %d ms after the thumbs moved again" % (
-            context, held[-1]["after"] - held[0]["before"], caughtUp[0]["before"] - after[0]["before"]))
-
-
-def TestKeys(self):
-    clock = StartClock()
-    for keys, follows in KeyCases:
-        window = PointerOverCaption(clock)
-        self.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
-                         "the clock window is not the active window")
-        # The keys go to the window that has the focus: a bar, or the dialog itself (which one
-        # the platform's dialog processing picks first differs from run to run under Wine).
-        bars = ReadBars(clock)
-        focused = [bar["id"] for bar in bars.values() if bar["hwnd"] == window["focus"]]
-        context = "typing %s with the focus on %s" % (" ".join(keys), ("bar %d" % focused[0]) if focused else
-                                                         "0x%x" % window["focus"])
-        TypeKeys(clock, keys)
-        if follows == EndsWithZero:
-            started = time.monotonic()
-            code = WaitExit(clock, HungSeconds)
-            self.assertEqual(code, 0, "%s did not end the clock with exit code 0" % context)
-            print("%s: ended after %.2f s" % (context, time.monotonic() - started))
-        else:
-            AssertNoTrace(self, clock, BarsAsSample(bars), context)
-            self.assertEqual(FindWindow(clock)["visible"], 1, "the window went away after " + context)
-
-
-def TestCloseButtonClickEndsWithZero(self):
-    clock = StartClock()
-    button = Probe(clock, "closebutton")[0]
-    self.assertEqual(button["code"], 20, "HTCLOSE")
-    Xdotool("mousemove", button["x"], button["y"])
-    Xdotool("click", 1)
-    started = time.monotonic()
-    self.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
-                     "exit code 0")
-    print("a click on the close button: ended after %.2f s" % (time.monotonic() - started))
-
-
 class InputTests(ClockTestCase):
-    testScreenCoordinatesAreXCoordinates = TestScreenCoordinatesAreXCoordinates
-    testClicks = TestClicks
-    testDrags = TestDrags
-    testHolds = TestHolds
-    testKeys = TestKeys
-    testCloseButtonClickEndsWithZero = TestCloseButtonClickEndsWithZero
+    def testScreenCoordinatesAreXCoordinates(self):
+        clock = StartClock()
+        bars = ReadBars(clock)
+        for target in PointerCases:
+            point = PointOn(bars[target], "middle") if isinstance(target, int) else target
+            Xdotool("mousemove", *point)
+            # The desktop takes the pointer's motion from X a moment later.
+            WaitFor(lambda: CursorAt() == point, "the pointer reaching %s (the Wine desktop does not sit at 0,0?)" %
+                    (point,), seen=lambda: "the cursor at %d,%d" % CursorAt())
+
+    def testClicks(self):
+        clock = StartClock()
+        for bars, parts in ClickCases:
+            if bars == EveryBar:
+                ClickEveryBar(self, clock, parts)
+            else:
+                ClickOneBar(self, clock, bars[0], bars[1], parts)
+
+    def testDrags(self):
+        clock = StartClock()
+        window = FindWindow(clock)
+        for page, vertical, drop in DragCases:
+            context = "the thumb of a %s dragged along its track and dropped on the %s" % (
+                BarKind(page, vertical), {"track": "track", "edge": "window's bottom edge"}[drop])
+            bars, bar, offset = GrabThumb(self, clock, page, vertical, context)
+            try:
+                start, far = Along(bar, offset), PointOn(bar, "track")
+                # In steps, as a hand would move it, to the far end of the track.
+                for step in range(1, 5):
+                    Xdotool("mousemove", *(start[axis] + (far[axis] - start[axis]) * step // 4 for axis in (0, 1)))
+                WaitFor(lambda: ReadBars(clock)[bar["id"]]["trackpos"] > bar["pos"],
+                        "the thumb of bar %d following the pointer" % bar["id"],
+                        seen=lambda: "its track position %d" % ReadBars(clock)[bar["id"]]["trackpos"])
+                dragged = ReadBars(clock)[bar["id"]]
+                if drop == "edge":
+                    Xdotool("mousemove", Middle(window["left"], window["right"]), window["clientbottom"] - 4)
+            finally:
+                Xdotool("mouseup", 1)
+            self.assertEqual(dragged["pos"], bar["pos"], "the position of bar %d changed during %s" % (
+                bar["id"], context))
+            self.assertEqual(WaitForCapture(clock, 0), 0, "the drop did not end the drag of " + context)
+            after = ReadBars(clock)
+            dropped = after[bar["id"]]
+            self.assertEqual(dropped["trackpos"], dropped["pos"], "the thumb of bar %d after %s" % (bar["id"], context))
+            if page == DarkPage == dropped["page"] and bar["id"] not in LitIn(TimesBetween(BarsAsSample(bars),
+                                                                                            BarsAsSample(after))):
+                self.assertEqual(dropped["pos"], bar["pos"], "the thumb of bar %d did not go back after %s" %
+                                 (bar["id"], context))
+            elif dropped["page"] == LitPage:
+                self.assertIn(dropped["pos"], range(TopLevel + 1), "the thumb of bar %d after %s" % (
+                    bar["id"], context))
+            AssertNoTrace(self, clock, BarsAsSample(bars), context)
+
+    def testHolds(self):
+        clock = StartClock()
+        for target, part in HoldCases:
+            if isinstance(target, int):
+                bar = ReadBars(clock)[target]
+            else:
+                bar = WaitForBar(clock, target[0], target[1], "a hold")[1]
+            context = "the button held on the %s of bar %d" % (part, bar["id"])
+            before, held, after = HoldButton(clock, bar, PointOn(bar, part), SweptAfterRelease(bar["id"]))
+            # The observer's time went on past a new second meanwhile; the clock's stayed at the
+            # time of the press.
+            self.assertNotEqual(TimeText(held[0]["before"]), TimeText(held[-1]["after"]), context)
+            self.assertNotEqual(TimeText(held[-1]["after"]), DecodeTime(held[-1]), "the time went on while " + context)
+            self.assertTrue(before, "no sample before " + context)
+            AssertShowsOneOf(held[0], TimesBetween(before[-1], held[0]), "while " + context)
+            caughtUp = CaughtUp(self, held, after, bar["id"], context)
+            if {sample["bars"][bar["id"]][2] for sample in caughtUp} == {LitPage}:
+                positions = {sample["bars"][bar["id"]][3] for sample in caughtUp}
+                self.assertTrue(positions <= set(range(TopLevel + 1)), "bar %d after %s: %s" % (
+                    bar["id"], context, sorted(positions)))
+                self.assertGreaterEqual(len(positions), WatchedPositions, "bar %d stands still after %s" % (
+                    bar["id"], context))
+            print("%s for %d ms; the time shown caught up %d ms after the thumbs moved again" % (
+                context, held[-1]["after"] - held[0]["before"], caughtUp[0]["before"] - after[0]["before"]))
+
+    def testKeys(self):
+        clock = StartClock()
+        for keys, follows in KeyCases:
+            window = PointerOverCaption(clock)
+            self.assertEqual((window["active"], window["foreground"]), (clock.window, clock.window),
+                             "the clock window is not the active window")
+            # The keys go to the window that has the focus: a bar, or the dialog itself (which one
+            # the platform's dialog processing picks first differs from run to run under Wine).
+            bars = ReadBars(clock)
+            focused = [bar["id"] for bar in bars.values() if bar["hwnd"] == window["focus"]]
+            context = "typing %s with the focus on %s" % (" ".join(keys), ("bar %d" % focused[0]) if focused else
+                                                             "0x%x" % window["focus"])
+            TypeKeys(clock, keys)
+            if follows == EndsWithZero:
+                started = time.monotonic()
+                code = WaitExit(clock, HungSeconds)
+                self.assertEqual(code, 0, "%s did not end the clock with exit code 0" % context)
+                print("%s: ended after %.2f s" % (context, time.monotonic() - started))
+            else:
+                AssertNoTrace(self, clock, BarsAsSample(bars), context)
+                self.assertEqual(FindWindow(clock)["visible"], 1, "the window went away after " + context)
+
+    def testCloseButtonClickEndsWithZero(self):
+        clock = StartClock()
+        button = Probe(clock, "closebutton")[0]
+        self.assertEqual(button["code"], 20, "HTCLOSE")
+        Xdotool("mousemove", button["x"], button["y"])
+        Xdotool("click", 1)
+        started = time.monotonic()
+        self.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
+                         "exit code 0")
+        print("a click on the close button: ended after %.2f s" % (time.monotonic() - started))
 
 
 if __name__ == "__main__":

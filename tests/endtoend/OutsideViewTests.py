@@ -16,7 +16,7 @@ import subprocess
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertShowsOneOf, BarIds, ClockTestCase, FindWindow, HungSeconds, ParseLine,
-                          ReadBars, StartClock, StopClock, WatchUntil, WindowPlace, WineEnvironment)
+                          ReadBars, StartClock, StopClock, WatchUntil, WindowPlace)
 from ReadExpected import ReadBarStyles, ReadWindow
 
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
@@ -37,7 +37,7 @@ def DialogPixels(face, points, x, y, width, height):
     """What DialogUnits works out from the font: basex, basey, left, top, width, height."""
     result = subprocess.run(["wine", DialogUnitsExe, face, str(points), str(x), str(y), str(width), str(height)],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=WineEnvironment(), timeout=HungSeconds, text=True, check=True)
+                            timeout=HungSeconds, text=True, check=True)
     return ParseLine(result.stdout.strip())
 
 
@@ -64,37 +64,6 @@ def AssertShowsTheTime(self, clock, how):
         AssertShowsOneOf(sample, AllowedTimes(sample), how)
 
 
-def TestWhatAnotherProgramSees(self):
-    clock = StartThrough("none")
-    window = FindWindow(clock)
-    self.assertEqual((window["class"], window["caption"]), ("#32770", Window["Caption"]))
-    AssertShownNormally(self, clock, window, "started plainly")
-    self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
-    # The client area lies at the place of ExpectedWindow.h and has its size, in dialog units of
-    # the dialog font of ExpectedWindow.h (8-point "MS Sans Serif": 7 x 13 base units under Wine 8).
-    pixels = DialogPixels(Window["FontFace"], Window["FontPoints"], WindowPlace["WindowX"], WindowPlace["WindowY"],
-                          WindowPlace["WindowWidth"], WindowPlace["WindowHeight"])
-    self.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
-                     "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
-    self.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
-                       (pixels["width"], pixels["height"]),
-                     "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
-    bars = ReadBars(clock)
-    self.assertEqual(sorted(bars), BarIds)
-    for barId, bar in bars.items():
-        self.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, BarStyles[barId]), "bar %d" % barId)
-        inside = (window["clientleft"] <= bar["left"] < bar["right"] <= window["clientright"] and
-                  window["clienttop"] <= bar["top"] < bar["bottom"] <= window["clientbottom"])
-        self.assertTrue(inside, "bar %d lies outside the client area" % barId)
-    self.assertEqual(StopClock(clock), 0)
-
-
-# The start-up show commands a shell or a shortcut may hand over, and command lines, none of
-# which the clock follows: it shows the same window in the same place as when started plainly.
-# Wine 8 hands the show command on (a program started so read dwFlags 0x101, wShowWindow 0 or 2
-# from GetStartupInfoA) but shows a window normally even for ShowWindow(SW_SHOWDEFAULT); so
-# here only a clock that passes its show command to ShowWindow itself fails, and the
-# in-process ProcessRun suite checks that the window is shown with SW_SHOW.
 StartCases = [
     ("SW_HIDE", ()),
     ("SW_SHOWMINIMIZED", ()),
@@ -108,23 +77,51 @@ StartCases = [
 ]
 
 
-def TestStartupShowCommandAndArgumentsChangeNothing(self):
-    plain = StartThrough("none")
-    reference = Place(FindWindow(plain))
-    self.assertEqual(StopClock(plain), 0)
-    for showCommand, arguments in StartCases:
-        how = "started with %s %s" % (showCommand, " ".join(arguments))
-        clock = StartThrough(showCommand, arguments)
-        window = FindWindow(clock)
-        AssertShownNormally(self, clock, window, how)
-        self.assertEqual(Place(window), reference, "%s: the window is not where a plain start puts it" % how)
-        AssertShowsTheTime(self, clock, how)
-        self.assertEqual(StopClock(clock), 0, "%s: exit code" % how)
-
-
 class OutsideViewTests(ClockTestCase):
-    testWhatAnotherProgramSees = TestWhatAnotherProgramSees
-    testStartupShowCommandAndArgumentsChangeNothing = TestStartupShowCommandAndArgumentsChangeNothing
+    def testWhatAnotherProgramSees(self):
+        clock = StartThrough("none")
+        window = FindWindow(clock)
+        self.assertEqual((window["class"], window["caption"]), ("#32770", Window["Caption"]))
+        AssertShownNormally(self, clock, window, "started plainly")
+        self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
+        # The client area lies at the place of ExpectedWindow.h and has its size, in dialog units of
+        # the dialog font of ExpectedWindow.h (8-point "MS Sans Serif": 7 x 13 base units under Wine 8).
+        pixels = DialogPixels(Window["FontFace"], Window["FontPoints"], WindowPlace["WindowX"], WindowPlace["WindowY"],
+                              WindowPlace["WindowWidth"], WindowPlace["WindowHeight"])
+        self.assertEqual((window["clientleft"], window["clienttop"]), (pixels["left"], pixels["top"]),
+                         "the client area's corner, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+        self.assertEqual((window["clientright"] - window["clientleft"], window["clientbottom"] - window["clienttop"]),
+                           (pixels["width"], pixels["height"]),
+                         "the client area's size, for base units %d x %d" % (pixels["basex"], pixels["basey"]))
+        bars = ReadBars(clock)
+        self.assertEqual(sorted(bars), BarIds)
+        for barId, bar in bars.items():
+            self.assertEqual((bar["read"], bar["visible"], bar["style"]), (1, 1, BarStyles[barId]), "bar %d" % barId)
+            inside = (window["clientleft"] <= bar["left"] < bar["right"] <= window["clientright"] and
+                      window["clienttop"] <= bar["top"] < bar["bottom"] <= window["clientbottom"])
+            self.assertTrue(inside, "bar %d lies outside the client area" % barId)
+        self.assertEqual(StopClock(clock), 0)
+
+
+    # The start-up show commands a shell or a shortcut may hand over, and command lines, none of
+    # which the clock follows: it shows the same window in the same place as when started plainly.
+    # Wine 8 hands the show command on (a program started so read dwFlags 0x101, wShowWindow 0 or 2
+    # from GetStartupInfoA) but shows a window normally even for ShowWindow(SW_SHOWDEFAULT); so
+    # here only a clock that passes its show command to ShowWindow itself fails, and the
+    # in-process ProcessRun suite checks that the window is shown with SW_SHOW.
+
+    def testStartupShowCommandAndArgumentsChangeNothing(self):
+        plain = StartThrough("none")
+        reference = Place(FindWindow(plain))
+        self.assertEqual(StopClock(plain), 0)
+        for showCommand, arguments in StartCases:
+            how = "started with %s %s" % (showCommand, " ".join(arguments))
+            clock = StartThrough(showCommand, arguments)
+            window = FindWindow(clock)
+            AssertShownNormally(self, clock, window, how)
+            self.assertEqual(Place(window), reference, "%s: the window is not where a plain start puts it" % how)
+            AssertShowsTheTime(self, clock, how)
+            self.assertEqual(StopClock(clock), 0, "%s: exit code" % how)
 
 
 if __name__ == "__main__":

@@ -32,24 +32,27 @@ each must be one count of passes on from the last such one, or the watch fails n
 import collections
 import unittest
 
-from ClockHarness import (AssertReached, BarIds, ClockTestCase, DarkPage, DescribeSample, HungSeconds, LitPage,
-                          Maximum, Minimum, StartClock, Sweep, TopLevel, WatchToward)
+from ClockHarness import (AssertReached, BarIds, BarProblems, ClockTestCase, DarkPage, DescribeSample, HungSeconds,
+                          LitPage, StartClock, Sweep, TopLevel, WatchToward)
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
 Passes = 40
-# A lit thumb's position over the passes of one cycle (tests/support/ExpectedSweep.h).
-Wave = Sweep
-Cycle = len(Wave)
+# A lit thumb's position over the passes of one cycle (tests/support/ExpectedSweep.h). The
+# places below are this test's own reckoning along it, from the bars of each sample: the test
+# judges the observer's count of passes (a sample's passes) as well as the thumbs, so it does not
+# take the observer's places.
+Cycle = len(Sweep)
 
 
 def PhasesOf(position):
-    return {phase for phase in range(Cycle) if Wave[phase] == position}
+    """The places of the sweep at which a lit thumb shows the position."""
+    return {phase for phase in range(Cycle) if Sweep[phase] == position}
 
 
 def Advance(phases, passes, position):
-    """The phases that reach position after the given number of passes."""
-    return {(phase + passes) % Cycle for phase in phases if Wave[(phase + passes) % Cycle] == position}
+    """The places that reach position after the given number of passes."""
+    return {(phase + passes) % Cycle for phase in phases if Sweep[(phase + passes) % Cycle] == position}
 
 
 def AdvanceWithin(phases, fewest, most, position):
@@ -73,8 +76,9 @@ def WatchedSamples():
     return Watched
 
 
-def Seeded(sample):
-    """Per bar: ("lit", phases it may be at) or ("dark", phases it stopped at, or None if unknown)."""
+def SweepStateOf(sample):
+    """Where each bar stands in its sweep, as far as the one sample tells: per bar, ("lit", the
+    places it may be at) or ("dark", the places it stopped at, or None when not known)."""
     return {barId: ("lit", PhasesOf(value[3])) if value[2] == LitPage else ("dark", None)
             for barId, value in sample["bars"].items()}
 
@@ -83,18 +87,13 @@ class SweepTests(ClockTestCase):
     def testRangesPagesAndPositions(self):
         samples, watched = WatchedSamples()
         for sample in samples:
-            self.assertEqual(sample["ok"], 1)
-            for barId, (minimum, maximum, page, position) in sample["bars"].items():
-                where = "bar %d in %s" % (barId, DescribeSample(sample))
-                self.assertEqual((minimum, maximum), (Minimum, Maximum), "not the range of a segment: " + where)
-                self.assertIn(page, (LitPage, DarkPage), "neither the lit nor the dark page: " + where)
-                self.assertIn(position, range(0, TopLevel + 1), "outside the sweep: " + where)
+            self.assertEqual(BarProblems(sample), [], "in " + DescribeSample(sample))
         AssertReached(watched, Goals)
 
     def testThumbsSweepOneStepPerPass(self):
         samples, watched = WatchedSamples()
         # The sweep as the whole samples show it, from the sample numbered whole.
-        whole, state = 0, Seeded(samples[0])
+        whole, state = 0, SweepStateOf(samples[0])
         passCounts = []
         judged = collections.Counter()
         seenWhileLit = {barId: set() for barId in BarIds}
@@ -111,7 +110,7 @@ class SweepTests(ClockTestCase):
                 continue
             if later["since"] != whole:
                 # Torn samples in a row: the observer took the sweep afresh from the last of them.
-                whole, state = later["since"], Seeded(samples[later["since"]])
+                whole, state = later["since"], SweepStateOf(samples[later["since"]])
             after = later["bars"]
             # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
             # have gone dark or lit again at any pass since.

@@ -13,9 +13,9 @@ import signal
 import time
 import unittest
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
-                          EndWatch, SecondOfDay, StartClock, StartWatch, TornBetween, WaitFor, WaitForWatched,
-                          WatchedSoFar, WatchUntil)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
+                          SecondOfDay, StartClock, StartWatch, TornBetween, WaitFor, WaitForWatched, WatchUntil,
+                          WatchedSoFar)
 
 NewSeconds = 4
 # How long the system holds the clock up in testHeldUpClockCatchesUp: more than two seconds, so

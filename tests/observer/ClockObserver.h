@@ -1,6 +1,9 @@
 // The one observer of the running clock, for the tests and the bench: it starts the clock,
 // finds its window, reads the 42 bars in one batch from a thread per bar, decodes the time
-// they show, and waits for what a caller needs (passes seen, the time shown, the end).
+// they show, and waits for what a caller needs (passes seen, the time shown, the end). Its
+// three jobs, one file each: FindClock.cpp (starting and finding the clock, its end),
+// ReadBars.cpp (the readings, their timing, the time the bars spell and the bars' rules) and
+// WatchRules.cpp (the watch: the sweep, the pace, the time shown, the goals, the fence).
 #pragma once
 #include <windows.h>
 
@@ -11,9 +14,8 @@
 #include "tests/support/ExpectedPass.h"
 
 enum {
-    ObservedDigits = ExpectedDigits,
-    ObservedSegments = ExpectedSegments,
-    ObservedBars = ObservedDigits * ObservedSegments,
+    // The bars, numbered 1..42 (BarIdOfNumber).
+    ObservedBars = ExpectedDigits * ExpectedSegments,
     // A new second shows from the pass after the one whose time sample saw it. A watch tells
     // from when its last reading may show a time (EarliestShownTime); a reading that cannot
     // tell (the first few of a watch) may show a time up to this much older than its start,
@@ -53,7 +55,7 @@ struct BarReading {
 // rule needs the step's sleep, so it holds while no message is posted to the clock; an action
 // on it (a click, a posted message) comes before the watch that judges it.
 struct ClockReading {
-    BarReading Bars[ObservedDigits + 1][ObservedSegments + 1];
+    BarReading Bars[ExpectedDigits + 1][ExpectedSegments + 1];
     LONGLONG Before;
     LONGLONG After;
     SYSTEMTIME LocalBefore;
@@ -63,10 +65,9 @@ struct ClockReading {
     int32_t ShownWhole;         // 1 when complete and Span is under the pump's sleep
     int32_t WaitMicroseconds;   // from the last read sent to the first answer
     LONGLONG FirstAnswerAt;
-    char TimeText[ObservedDigits + 1];   // '?' for a digit whose bars spell no glyph
+    char TimeText[ExpectedDigits + 1];   // '?' for a digit whose bars spell no glyph
 };
 
-int32_t ObservedBarId(int32_t digit, int32_t segment);
 // The bars numbered 1..42 in the clock's request order: digit by digit, segments 1..7.
 int32_t BarIdOfNumber(int32_t number);
 BarReading* BarOfNumber(ClockReading* reading, int32_t number);
@@ -123,7 +124,11 @@ BarReading LastBarReading(int32_t number);
 // The six digits the bars' pages spell (ExpectedLitPage lit, ExpectedDarkPage dark, digits
 // as in ExpectedGlyphs.h), '?' for any other look of a digit.
 void DecodeReading(ClockReading* reading);
-void TimeTextOf(const SYSTEMTIME& time, char text[ObservedDigits + 1]);
+void TimeTextOf(const SYSTEMTIME& time, char text[ExpectedDigits + 1]);
+// The bars that the time lights: lit[digit][segment] set to 1 for every segment lit in the time
+// of some moment from marginSeconds before from to marginSeconds after to, a second apart.
+void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to, int32_t marginSeconds,
+                    int32_t lit[ExpectedDigits + 1][ExpectedSegments + 1]);
 // The first thing about the bars that breaks the clock's rules (the range, pages and top
 // level of ExpectedBars.h), written to problem; 0 when there is none.
 int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size);
@@ -163,7 +168,7 @@ struct WatchProgress {
     int32_t TornInRow;
     int32_t LastPasses;                   // of the last reading: ReadingPasses
     int32_t LastSince;                    // and ReadingSince
-    char LastShown[ObservedDigits + 1];   // the last time decoded without a '?'
+    char LastShown[ExpectedDigits + 1];   // the last time decoded without a '?'
     ClockReading Last;
     // Of the latest readings, by reading count modulo WatchHistory: when each began, and
     // whether it differed from the one before (then a pass lay between them).
@@ -240,6 +245,17 @@ int32_t ShowsCurrentSecond(const WatchProgress& progress);
 // before it waited there.
 enum { AimMicroseconds = 2500 };
 void PaceReading(const WatchProgress& progress);
+// How a watch ended.
+enum WatchEnd { WatchReached = 1, WatchTimeUp, WatchSweepFault, WatchStopped, WatchWindowGone };
+// Called with each reading once the watch has taken it in; 1 ends the watch at once.
+typedef int32_t (*ReadingSeen)(const ClockReading& reading, const WatchProgress& progress, void* context);
+// The one loop of a watch: reads the clock, takes each reading in (AddReading), hands it to
+// seen (when given), and ends when seen asks, when the goal (when given) is reached, at once on
+// a sweep fault, when the window is gone or the time is up; else the next reading comes after
+// periodMilliseconds, or with 0 at the pace of PaceReading. The last reading stays in reading,
+// the watch in progress. Returns its WatchEnd.
+int32_t WatchClock(HWND clock, const WatchGoal* goal, int32_t milliseconds, int32_t periodMilliseconds,
+                   ReadingSeen seen, void* context, WatchProgress* progress, ClockReading* reading);
 // Reads until the goal is reached or the deadline passes; the last reading stays in reading.
 // 1 when the goal was reached; 0 at the deadline, or at once on a sweep fault, which it names
 // (PrintSweepFault).
@@ -255,6 +271,10 @@ int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading
 // nothing aims at and that shows nothing whatever its style: COM's hidden apartment window.
 HWND FindFenceWindow(DWORD thread);
 int32_t IsStyleVisible(HWND window);
+// Waits until WS_VISIBLE in the window's style is as given, as a WM_SETREDRAW posted to it sets
+// it once the clock has handled it, for as long as keepWaiting(context) gives 1; 1 when it
+// showed, 0 when keepWaiting gave up first.
+int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(void* context), void* context);
 // Posts WM_SETREDRAW to the clock thread's fence window, flipping WS_VISIBLE, and waits until
 // the flip shows, then flips it back the same way: the clock takes posted messages in order,
 // one a pass (inside a loop of the platform, as they come), so by then it has handled every

@@ -13,13 +13,11 @@
 #include <cstring>
 
 #include "tests/observer/ClockObserver.h"
-#include "tests/support/ExpectedGlyphs.h"
 
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
     CheckpointMessages = 100,
-    BarCount = ObservedDigits * ObservedSegments,
 };
 
 // Bits of the key data of a keyboard message: Alt held, the key was down, the key goes up.
@@ -42,8 +40,8 @@ static uint32_t Below(uint32_t count)
 struct StormTarget {
     HWND Clock;
     DWORD Thread;
-    HWND Bars[BarCount];
-    RECT BarClients[BarCount];
+    HWND Bars[ObservedBars];
+    RECT BarClients[ObservedBars];
     RECT ClockClient;
 };
 
@@ -86,7 +84,7 @@ static int32_t Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 static HWND AnyBar(int32_t* index)
 {
-    *index = static_cast<int32_t>(Below(BarCount));
+    *index = static_cast<int32_t>(Below(ObservedBars));
     return Target.Bars[*index];
 }
 
@@ -171,7 +169,7 @@ static int32_t PostCommand()
     static const WPARAM Ids[] = {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDCLOSE, IDHELP, 0};
     int32_t index;
     WPARAM id = Below(3) == 0   ? Ids[Below(10)]
-                : Below(3) == 0 ? ObservedBarId(1 + Below(6), 1 + Below(7))
+                : Below(3) == 0 ? ExpectedBarId(1 + Below(6), 1 + Below(7))
                                 : Below(0x10000);
     LPARAM source = 0;
     uint32_t kind = Below(3);
@@ -356,17 +354,19 @@ static int32_t StillTakingMessages()
     return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
 }
 
-// The drain marker is bar 1011: the batch leaves it visible, and the marker's WM_SETREDRAW
-// FALSE, posted last, takes WS_VISIBLE away from its style once everything before it has been
-// handled.
+static int32_t StillTakingMessagesAsked(void*)
+{
+    return StillTakingMessages();
+}
+
+// The drain marker is the first bar, not the fence window of the clock's thread: the batch
+// leaves the bar visible, and the marker's WM_SETREDRAW FALSE, posted last and counted among the
+// storm's messages (the replay's batches are cut by that count), takes WS_VISIBLE away from its
+// style once everything before it has been handled; it serves a clock without a fence window
+// too, and waits as long as the checkpoints show the clock taking messages.
 static int32_t WaitForMarker(HWND marker, int32_t visible)
 {
-    while (IsStyleVisible(marker) != visible) {
-        if (!StillTakingMessages())
-            return 0;
-        Sleep(2);
-    }
-    return 1;
+    return WaitForStyleVisible(marker, visible, StillTakingMessagesAsked, 0);
 }
 
 static int32_t WaitForQueueDrained()
@@ -382,28 +382,7 @@ static int32_t WaitForQueueDrained()
 
 // ---- which segments the time lit while the storm ran
 
-static int32_t EverLit[ObservedDigits + 1][ObservedSegments + 1];
-
-static void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to)
-{
-    FILETIME first, last;
-    SystemTimeToFileTime(&from, &first);
-    SystemTimeToFileTime(&to, &last);
-    ULARGE_INTEGER moment = {{first.dwLowDateTime, first.dwHighDateTime}};
-    ULARGE_INTEGER end = {{last.dwLowDateTime, last.dwHighDateTime}};
-    moment.QuadPart -= 10000000ull;   // one second more on both sides
-    end.QuadPart += 10000000ull;
-    for (; moment.QuadPart <= end.QuadPart; moment.QuadPart += 10000000ull) {
-        FILETIME instant = {moment.LowPart, moment.HighPart};
-        SYSTEMTIME time;
-        FileTimeToSystemTime(&instant, &time);
-        char text[ObservedDigits + 1];
-        TimeTextOf(time, text);
-        for (int32_t digit = 1; digit <= ObservedDigits; digit++)
-            for (int32_t segment = 1; segment <= ObservedSegments; segment++)
-                EverLit[digit][segment] |= ExpectedSegment(text[digit - 1] - '0', segment);
-    }
-}
+static int32_t EverLit[ExpectedDigits + 1][ExpectedSegments + 1];
 
 // ---- the run
 
@@ -412,10 +391,10 @@ static int32_t CollectTarget(HWND clock)
     Target.Clock = clock;
     Target.Thread = GetWindowThreadProcessId(clock, NULL);
     GetClientRect(clock, &Target.ClockClient);
-    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
-        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
-            int32_t index = (digit - 1) * ObservedSegments + segment - 1;
-            Target.Bars[index] = GetDlgItem(clock, ObservedBarId(digit, segment));
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
+            int32_t index = (digit - 1) * ExpectedSegments + segment - 1;
+            Target.Bars[index] = GetDlgItem(clock, ExpectedBarId(digit, segment));
             if (Target.Bars[index] == 0)
                 return 0;
             GetClientRect(Target.Bars[index], &Target.BarClients[index]);
@@ -454,16 +433,17 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
     }
     // The bars that the time may have lit from the reading before the storm, which showed the
     // local time, to this one.
-    MarkLitSeconds(before.LocalBefore, after.LocalAfter);
+    // one second more on both sides
+    MarkLitSeconds(before.LocalBefore, after.LocalAfter, 1, EverLit);
     char problem[160];
     if (FindBarProblem(after, problem, sizeof problem))
         Fail(problem);
-    for (int32_t digit = 1; digit <= ObservedDigits; digit++) {
-        for (int32_t segment = 1; segment <= ObservedSegments; segment++) {
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
             const BarReading& was = before.Bars[digit][segment];
             const BarReading& now = after.Bars[digit][segment];
             if (!EverLit[digit][segment] && now.Position != was.Position) {
-                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", ObservedBarId(digit, segment),
+                std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", ExpectedBarId(digit, segment),
                               was.Position, now.Position);
                 Fail(problem);
             }
@@ -501,7 +481,7 @@ static int32_t PostTidyUp()
         ok &= Post(Target.Clock, WM_CANCELMODE, 0, 0);
     }
     // A bar that took the capture on a button press lets go on a release or a cancel of its own.
-    for (int32_t index = 0; index < BarCount; index++) {
+    for (int32_t index = 0; index < ObservedBars; index++) {
         ok &= Post(Target.Bars[index], WM_LBUTTONUP, 0, 0);
         ok &= Post(Target.Bars[index], WM_CANCELMODE, 0, 0);
     }

@@ -37,10 +37,8 @@
 //   post MESSAGE [WPARAM [LPARAM]]       PostMessage to the window
 //   postthread MESSAGE [WPARAM [LPARAM]] PostThreadMessage to the window's thread
 //   key VK                      posts WM_KEYDOWN and WM_KEYUP of that key to the window
-//   hittest X Y                 WM_NCHITTEST at a screen point
 //   closebutton                 the screen point of the caption's close button, by hit testing
 //   cursor                      the cursor's screen position
-//   gone MS                     waits until the window no longer exists
 //   fence                       waits until the clock has handled every message posted to it
 //                               before (a WM_SETREDRAW posted to COM's hidden window of its
 //                               thread flips that window's WS_VISIBLE, then flips it back)
@@ -227,55 +225,46 @@ static DWORD WINAPI WaitForInput(void*)
     return 0;
 }
 
-// Samples every period ms until the goal is reached, the watch is stopped through standard
-// input, or the duration has passed; without a goal, for the duration.
+struct SampleLines {
+    int32_t Printed;
+    int32_t Incomplete;
+    int32_t UntilInput;
+};
+
+// Prints each sample as the watch takes it; ends the watch at an incomplete one, and when
+// standard input asks.
+static int32_t PrintEachSample(const ClockReading& reading, const WatchProgress& progress, void* context)
+{
+    SampleLines* lines = static_cast<SampleLines*>(context);
+    PrintSample(lines->Printed++, reading, progress);
+    // A watch in the background is followed as it goes.
+    if (lines->UntilInput)
+        std::fflush(stdout);
+    lines->Incomplete = !reading.Complete;
+    return lines->Incomplete || StopAsked;
+}
+
+// Samples every period ms (0: at the observer's pace) until the goal is reached, the watch is
+// stopped through standard input, or the duration has passed; without a goal, for the duration.
 static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchGoal& goal, int32_t hasGoal,
                      int32_t untilInput)
 {
     if (untilInput)
         InputThread = CreateThread(NULL, 0, WaitForInput, NULL, 0, NULL);
     WatchProgress progress;
-    StartProgress(&progress);
+    ClockReading reading;
+    SampleLines lines = {0, 0, untilInput};
     LONGLONG started = CounterNow();
-    int32_t printed = 0;
-    int32_t reached = 0;
-    int32_t status = 0;
-    for (;;) {
-        ClockReading reading;
-        int32_t complete = ReadClock(window, &reading);
-        AddReading(&progress, reading);
-        PrintSample(printed++, reading, progress);
-        // A watch in the background is followed as it goes.
-        if (untilInput)
-            std::fflush(stdout);
-        if (!complete) {
-            status = 1;
-            break;
-        }
-        if (hasGoal && GoalReached(progress, goal)) {
-            reached = 1;
-            break;
-        }
-        if (progress.SweepFaults > 0)
-            break;
-        if (StopAsked)
-            break;
-        if (CounterMilliseconds(started, CounterNow()) >= duration) {
-            reached = !hasGoal;
-            break;
-        }
-        if (period > 0)
-            Sleep(static_cast<DWORD>(period));
-        else
-            PaceReading(progress);
-    }
+    int32_t end =
+        WatchClock(window, hasGoal ? &goal : 0, duration, period, PrintEachSample, &lines, &progress, &reading);
+    int32_t reached = end == WatchReached || (end == WatchTimeUp && !hasGoal);
     std::printf("watched samples=%d milliseconds=%ld passes=%d singles=%d seconds=%d positions=%d whole=%d "
                 "sweepfaults=%d fault=%d faultsince=%d reached=%d\n",
-                printed, static_cast<long>(CounterMilliseconds(started, CounterNow())), progress.Passes,
+                lines.Printed, static_cast<long>(CounterMilliseconds(started, CounterNow())), progress.Passes,
                 progress.SinglePasses, progress.NewSeconds, FewestPositions(progress), progress.ProvenReadings,
                 progress.SweepFaults, progress.SweepFaults ? progress.FaultIndex : -1,
                 progress.SweepFaults ? progress.FaultSince : -1, reached);
-    return status;
+    return lines.Incomplete ? 1 : 0;
 }
 
 // Goals for a watch: passes=N singles=N positions=N seconds=N shows=1, and stdin.
@@ -352,27 +341,13 @@ static int32_t PrintCloseButton(HWND window)
     return 1;
 }
 
-static int32_t WaitGone(HWND window, DWORD milliseconds)
-{
-    DWORD started = GetTickCount();
-    while (IsWindow(window)) {
-        if (GetTickCount() - started >= milliseconds) {
-            std::printf("gone ok=0\n");
-            return 1;
-        }
-        Sleep(5);
-    }
-    std::printf("gone ok=1 milliseconds=%lu\n", static_cast<unsigned long>(GetTickCount() - started));
-    return 0;
-}
-
 static int32_t Usage()
 {
     std::fprintf(stderr,
                  "usage: ClockProbe [--pid PID] [--window HWND] [--exclude HWND] [--wait MS] [--hidden] COMMAND ...\n"
                  "       ClockProbe serve   (such lines on standard input)\n"
                  "commands: list, find, bars, watch PERIOD DURATION, send|post|postthread MESSAGE [W [L]],\n"
-                 "          key VK, hittest X Y, closebutton, cursor, gone MS, fence\n");
+                 "          key VK, closebutton, cursor, fence\n");
     return 2;
 }
 
@@ -435,15 +410,6 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
         std::printf("posted key=0x%x ok=%d\n", values[0], down && up ? 1 : 0);
         return down && up ? 0 : 1;
     }
-    if (std::strcmp(command, "hittest") == 0) {
-        if (argc != next + 3 || !ParseNumber(argv[next + 1], &values[0]) || !ParseNumber(argv[next + 2], &values[1]))
-            return Usage();
-        int32_t code = 0;
-        int32_t ok = HitTest(window, static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1]), &code);
-        std::printf("hittest x=%d y=%d ok=%d code=%d\n", static_cast<int32_t>(values[0]),
-                    static_cast<int32_t>(values[1]), ok, code);
-        return ok ? 0 : 1;
-    }
     if (std::strcmp(command, "closebutton") == 0)
         return PrintCloseButton(window);
     if (std::strcmp(command, "fence") == 0) {
@@ -452,11 +418,6 @@ static int32_t RunCommand(HWND window, int argc, char** argv, int32_t next)
         std::printf("fence ok=%d milliseconds=%ld\n", handled,
                     static_cast<long>(CounterMilliseconds(start, CounterNow())));
         return handled ? 0 : 1;
-    }
-    if (std::strcmp(command, "gone") == 0) {
-        if (argc != next + 2 || !ParseNumber(argv[next + 1], &values[0]))
-            return Usage();
-        return WaitGone(window, values[0]);
     }
     return Usage();
 }
