@@ -21,8 +21,8 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
-                          HungSeconds, SecondOfDay, StartClock, StopClock, TimeText, Watch)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
+                          HungSeconds, SecondOfDay, StartClock, StartWatch, StopClock, TimeText, Watch)
 from LocalZone import ZoneAhead
 
 DayMilliseconds = 86400 * 1000
@@ -80,6 +80,10 @@ class ZoneWatch:
                                                                              TimeText(ended)))
         if self.firstRead is None:
             self.firstRead = Shifted(samples[0], self.offset)["before"]
+        self.Judge(samples)
+
+    def Judge(self, samples):
+        """Each sample by the one rule for the time shown, in the clock's zone."""
         for sample in samples:
             self.test.assertEqual(sample["ok"], 1, DescribeSample(sample))
             local = Shifted(sample, self.offset)
@@ -104,8 +108,9 @@ Zones = [5 * 3600, 10 * 3600 + 12 * 60, -(7 * 3600 + 30 * 60), 3 * 3600 + 25 * 6
 
 # The last second before a carry of the hours, and the first one after it. A display wrong for
 # the one pass at a carry is seen only by a sample shown whole in that pass, some nine times in
-# ten on a quiet machine (docs/RELIABILITY.md, "Torn only where the timing allows it"): five
-# carries, so that a run misses such a fault at all five seldom even on a loaded one.
+# ten for one watch on a quiet machine, and half the time on a loaded one (docs/RELIABILITY.md,
+# "Torn only where the timing allows it"): two watches at each of five carries, so that a run
+# seldom misses such a fault at all five.
 Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000"), ("005959", "010000"),
            ("195959", "200000")]
 
@@ -128,8 +133,18 @@ def WatchAcrossCarry(test, last, first):
             # The clock took so long to start that the carry would come before the watch.
             StopClock(watch.clock)
             continue
-        # One watch across the carry, so that no second can fall between two watches.
-        watch.Take(carryMonotonic - time.monotonic() + 3)
+        # One watch across the carry, so that no second can fall between two watches; and a
+        # second one beside it, in the background: a display wrong for the one pass at the carry
+        # is seen only by a sample shown whole in that pass, and two watches, each reading once a
+        # pass, miss it together far less often than one.
+        beside = StartWatch(watch.clock)
+        try:
+            watch.Take(carryMonotonic - time.monotonic() + 3)
+        finally:
+            besideSamples = EndWatch(beside)
+        besideWatch = ZoneWatch(test, watch.clock, offset, zone)
+        besideWatch.Judge(besideSamples)
+        besideWatch.CheckSecondsInOrder()
         untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
         if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
             # The observer's first read came too late to see the last second before the carry.
