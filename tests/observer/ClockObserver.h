@@ -274,7 +274,8 @@ int32_t IsStyleVisible(HWND window);
 // Waits until WS_VISIBLE in the window's style is as given, as a WM_SETREDRAW posted to it sets
 // it once the clock has handled it, for as long as keepWaiting(context) gives 1; 1 when it
 // showed, 0 when keepWaiting gave up first.
-int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(void* context), void* context);
+int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(const void* context),
+                            const void* context);
 // Posts WM_SETREDRAW to the clock thread's fence window, flipping WS_VISIBLE, and waits until
 // the flip shows, then flips it back the same way: the clock takes posted messages in order,
 // one a pass (inside a loop of the platform, as they come), so by then it has handled every

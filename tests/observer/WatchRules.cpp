@@ -367,7 +367,8 @@ int32_t IsStyleVisible(HWND window)
     return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(void* context), void* context)
+int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(const void* context),
+                            const void* context)
 {
     while (IsStyleVisible(window) != visible) {
         if (!keepWaiting(context))
@@ -383,7 +384,7 @@ struct FenceDeadline {
     int32_t Milliseconds;
 };
 
-static int32_t BeforeFenceDeadline(void* context)
+static int32_t BeforeFenceDeadline(const void* context)
 {
     const FenceDeadline* deadline = static_cast<const FenceDeadline*>(context);
     return IsWindow(deadline->Fence) && CounterMilliseconds(deadline->Start, CounterNow()) <= deadline->Milliseconds;

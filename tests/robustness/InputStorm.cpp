@@ -354,7 +354,7 @@ static int32_t StillTakingMessages()
     return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
 }
 
-static int32_t StillTakingMessagesAsked(void*)
+static int32_t StillTakingMessagesAsked(const void*)
 {
     return StillTakingMessages();
 }
