@@ -210,6 +210,8 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
     }
     if (reading.Complete && progress->Last.Complete)
         LearnPace(progress, reading);
+    if (progress->Readings == 0 || changed)
+        progress->ShowingSince = reading.LocalBefore;
     progress->BeganAt[progress->Readings % WatchHistory] = reading.LocalBefore;
     progress->Changed[progress->Readings % WatchHistory] = changed;
     progress->Readings++;
@@ -250,7 +252,7 @@ int32_t ShownFrom(const WatchProgress& progress)
     SYSTEMTIME earliest;
     if (EarliestShownTime(progress, &earliest))
         return MillisecondOfDay(earliest);
-    return (MillisecondOfDay(progress.Last.LocalBefore) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
+    return (MillisecondOfDay(progress.ShowingSince) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
 }
 
 int32_t ShownSeconds(const WatchProgress& progress)
