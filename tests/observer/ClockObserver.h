@@ -173,10 +173,12 @@ struct WatchProgress {
     // Of the latest readings, by reading count modulo WatchHistory: when each began, and
     // whether it differed from the one before (then a pass lay between them).
     SYSTEMTIME BeganAt[WatchHistory];
-    // The start of the first reading that showed the bars as the last one shows them: a clock
-    // held up inside a loop of the platform answers reads but makes no pass, and shows a time
-    // at least as old as that reading may show.
+    // The start of the first reading that showed the bars as the last one shows them, and of the
+    // first that showed them as they were before the last change (ShownBefore): a clock held up
+    // inside a loop of the platform answers reads but makes no pass, and its first pass after
+    // shows the time it sampled before it was held up.
     SYSTEMTIME ShowingSince;
+    SYSTEMTIME ShownBefore;
     int32_t Changed[WatchHistory];
     // The pace of the readings (PaceReading): how long after the last answer of one the next
     // is sent, and the latest times between the first answers of two readings in a row (one
@@ -229,8 +231,8 @@ int32_t FewestPositions(const WatchProgress& progress);
 int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest);
 // The one rule for the time shown. ShownFrom: the earliest moment (ms of the day) whose second
 // the last reading may show: EarliestShownTime when the watch knows it, else the start of the
-// first reading that showed the bars as the last one does (ShowingSince; the last reading itself
-// when they changed) less ShownLagMilliseconds (wrapped into the day). ShownSeconds: how many seconds the
+// first reading that showed the bars as they were before their last change (ShownBefore) less
+// ShownLagMilliseconds (wrapped into the day). ShownSeconds: how many seconds the
 // rule allows, from the second of ShownFrom to that of the end of the reading.
 // ShowsLocalTime: 1 when the last reading is complete and shows one of them, 0 otherwise.
 int32_t ShownFrom(const WatchProgress& progress);

@@ -210,6 +210,10 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
     }
     if (reading.Complete && progress->Last.Complete)
         LearnPace(progress, reading);
+    if (progress->Readings == 0)
+        progress->ShownBefore = reading.LocalBefore;
+    else if (changed)
+        progress->ShownBefore = progress->ShowingSince;
     if (progress->Readings == 0 || changed)
         progress->ShowingSince = reading.LocalBefore;
     progress->BeganAt[progress->Readings % WatchHistory] = reading.LocalBefore;
@@ -252,7 +256,7 @@ int32_t ShownFrom(const WatchProgress& progress)
     SYSTEMTIME earliest;
     if (EarliestShownTime(progress, &earliest))
         return MillisecondOfDay(earliest);
-    return (MillisecondOfDay(progress.ShowingSince) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
+    return (MillisecondOfDay(progress.ShownBefore) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
 }
 
 int32_t ShownSeconds(const WatchProgress& progress)
