@@ -7,7 +7,7 @@
 #        headless.sh --desktops PREFIX COMMAND [ARGS...]
 #          the test desktops, PREFIX-1 to PREFIX-N, for a ctest run that hands them out one per
 #          test: N is QUORVALE_DESKTOPS, else the machine's (DesktopCount below). While the
-#          command runs, build/headless-desktops.json is the resource spec file that the test
+#          command runs, build/headless-desktops.json is the resource file that the test
 #          preset names, listing the desktops 1 to N, and the command has
 #          QUORVALE_DESKTOP_<I>_DISPLAY and QUORVALE_DESKTOP_<I>_PREFIX of each, from which
 #          scripts/test-watch.py gives a test the desktop that ctest allocated it; DISPLAY and
@@ -39,8 +39,8 @@ DesktopCount() {
     echo "$Count"
 }
 
-Spec=
-SpecWritten=
+ResourceFile=
+ResourcesWritten=
 Mode=${1:-}
 if [ "$Mode" = --desktop-prefixes ]; then
     set -- --desktops "$2" true
@@ -52,7 +52,7 @@ if [ "${1:-}" = --desktops ]; then
     for ((Desktop = 1; Desktop <= Count; Desktop++)); do
         Prefixes+=("$1-$Desktop")
     done
-    Spec=$Root/build/headless-desktops.json
+    ResourceFile=$Root/build/headless-desktops.json
 else
     Prefixes=("$1")
 fi
@@ -68,7 +68,7 @@ Stop() {
     for Fd in "${KeeperInputs[@]}"; do
         exec {Fd}>&-
     done
-    [ -z "$SpecWritten" ] || rm -f "$Spec"
+    [ -z "$ResourcesWritten" ] || rm -f "$ResourceFile"
     # Each wineserver takes most of a second to end: all at once.
     Enders=()
     for Prefix in "${Servers[@]}"; do
@@ -182,15 +182,15 @@ for Pid in "${Starters[@]}"; do
 done
 
 export WINEPREFIX=${Prefixes[0]} DISPLAY=${Displays[0]}
-if [ -n "$Spec" ]; then
+if [ -n "$ResourceFile" ]; then
     Entries=
     for Index in "${!Prefixes[@]}"; do
         export "QUORVALE_DESKTOP_$((Index + 1))_DISPLAY=${Displays[$Index]}" "QUORVALE_DESKTOP_$((Index + 1))_PREFIX=${Prefixes[$Index]}"
         Entries+="${Entries:+, }{\"id\": \"$((Index + 1))\", \"slots\": 1}"
     done
-    mkdir -p "$(dirname "$Spec")"
-    SpecWritten=1
-    echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [$Entries]}]}" >"$Spec"
+    mkdir -p "$(dirname "$ResourceFile")"
+    ResourcesWritten=1
+    echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [$Entries]}]}" >"$ResourceFile"
     echo "headless: ${#Prefixes[@]} desktops, on the displays ${Displays[*]}, with the prefixes ${Prefixes[*]}"
 fi
 Status=0

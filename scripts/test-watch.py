@@ -144,7 +144,7 @@ def DesktopEnvironment():
     allocation = environment.get("CTEST_RESOURCE_GROUP_0_DESKTOPS", "")
     if not allocation:
         return None, ("this test needs a desktop of its own, and ctest allocated it none: ctest hands the desktops "
-                      "out only with the resource spec file that the test preset names (ctest --preset all), "
+                      "out only with the resource file that the test preset names (ctest --preset all), "
                       "which scripts/headless.sh --desktops writes for as long as it runs, as make test does")
     fields = dict(field.partition(":")[::2] for field in allocation.split(","))
     desktop = fields.get("id", "")
