@@ -189,7 +189,6 @@ struct WatchProgress {
     // The sweep over the readings shown whole by their timing (ShownWhole): the last of them,
     // its index and its thumbs' places; the sweep faults seen, the first one's readings.
     ClockReading Proven;
-    int32_t HasProven;
     int32_t ProvenReadings;
     int32_t ProvenIndex;
     int32_t ProvenPhases[ObservedBars + 1];

@@ -110,7 +110,7 @@ static void FollowProvenSweep(WatchProgress* progress, const ClockReading& readi
 {
     if (!reading.ShownWhole)
         return;
-    int32_t judged = progress->HasProven && LitThroughoutBetween(progress->Proven, reading);
+    int32_t judged = progress->ProvenReadings > 0 && LitThroughoutBetween(progress->Proven, reading);
     int32_t passes = judged ? SweepPasses(progress->Proven, progress->ProvenPhases, reading) : -1;
     if (judged && passes < 0 && progress->SweepFaults++ == 0) {
         progress->FaultIndex = progress->Readings;
@@ -120,7 +120,6 @@ static void FollowProvenSweep(WatchProgress* progress, const ClockReading& readi
     TakeAsBase(&progress->Proven, progress->ProvenPhases, reading,
                passes >= 0 && passes < ExpectedSweepCycle / 2 ? passes : -1);
     progress->ProvenIndex = progress->Readings;
-    progress->HasProven = 1;
     progress->ProvenReadings++;
 }
 
