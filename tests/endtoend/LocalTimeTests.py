@@ -1,7 +1,8 @@
 """The running clock shows the local time of its own zone, not UTC: started in zones ahead of
 and behind UTC (by whole hours, by minutes, by seconds) it shows UTC moved by the zone's
 offset; and started a few seconds before midnight or before a new hour, it shows every second
-in order across the carry and never a text that mixes the old hour with the new minutes.
+in order across the carry, never a text that mixes the old hour with the new minutes, and
+lights the segments of the carry's new digits all in one pass (AssertLitTogether).
 
 Wine takes a process's zone from its TZ variable, to the second: TZ=XYZ-10:12:30 puts
 GetLocalTime 10 h 12 min 30 s ahead of UTC (seen with a program that printed GetLocalTime and
@@ -21,9 +22,13 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
-                          HungSeconds, SecondOfDay, StartClock, StartWatch, StopClock, TimeText, Watch)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, BarIds, ClockTestCase, DescribeSample,
+                          EndWatch, HungSeconds, LitIn, SecondOfDay, StartClock, StartWatch, StopClock, Sweep, TimesFromTo,
+                          TimeText, Watch)
 from LocalZone import ZoneAhead
+from ReadExpected import ReadStartLevels
+
+StartLevels = dict(zip(BarIds, ReadStartLevels()))
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
@@ -106,11 +111,7 @@ class ZoneWatch:
 Zones = [5 * 3600, 10 * 3600 + 12 * 60, -(7 * 3600 + 30 * 60), 3 * 3600 + 25 * 60 + 47, -(11 * 3600 + 59 * 60 + 13)]
 
 
-# The last second before a carry of the hours, and the first one after it. A display wrong for
-# the one pass at a carry is seen only by a sample shown whole in that pass, some nine times in
-# ten for one watch on a quiet machine, and half the time on a loaded one (docs/RELIABILITY.md,
-# "Torn only where the timing allows it"): two watches at each of five carries, so that a run
-# seldom misses such a fault at all five.
+# The last second before a carry of the hours, and the first one after it.
 Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000"), ("005959", "010000"),
            ("195959", "200000")]
 
@@ -120,23 +121,51 @@ def SeenAfter(shown, text, count):
     return text in shown and len(shown) - shown.index(text) > count
 
 
+def AssertLitTogether(samples, before, first, context):
+    """A carry lights its new segments in one pass, and each lit pass moves every one of them a
+    step. The segments that no earlier time of the clock's run lit (before: every time it may have
+    shown since it started) still had their start level and their first way, up
+    (tests/support/ExpectedStartLevels.h); so in every sample of the carry's first second shown
+    whole by its timing, one count of passes since the carry puts each of them where it stands.
+    A clock that lit some of them a pass after the others (the old hour shown with the new minutes
+    for a pass) fails here in any such sample, not only in one read in that pass: every step flips
+    a place between odd and even, so the two counts never meet."""
+    fresh = sorted(LitIn([first]) - LitIn(before))
+    for sample in samples:
+        places = {barId: sample["bars"][barId][3] for barId in fresh}
+        if not any(all(places[barId] == Sweep[(StartLevels[barId] + passes) % len(Sweep)] for barId in fresh)
+                   for passes in range(1, len(Sweep) + 1)):
+            raise AssertionError("%s: the segments that the carry to %s lit did not start their sweep in one pass: no "
+                                 "count of passes since it puts every one where it stands (%s): %s" % (
+                                     context, first, ", ".join("bar %d at %d, from %d" % (
+                                         barId, places[barId], StartLevels[barId]) for barId in fresh),
+                                     DescribeSample(sample)))
+
+
 def WatchAcrossCarry(test, last, first):
-    """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until
-    the carry's first second has been shown and two more after it."""
-    for _ in range(3):
+    """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until the
+    carry's first second has been shown and two more after it: every second in order, the last one
+    before the carry and then the first one after it shown, and the first one in some sample shown
+    whole by its timing, which AssertLitTogether judges. An attempt may see nothing of the carry: a
+    clock that came up too late for it, a clock held up across it by a busy machine (it then showed
+    neither second, which AssertSecondsInOrder allows only on that evidence), or one whose samples
+    of the carry's first second were all read across passes. Then another clock is started, until a
+    deadline that only a hung machine reaches; the test fails there, saying what each attempt saw."""
+    deadline = time.monotonic() + HungSeconds
+    missed = []
+    while time.monotonic() < deadline:
         now = int(time.time())
         offset = (SecondOfDay(last) + 1 - LeadSeconds - now - ObserverOffset) % 86400
         zone = ZoneFromObserver(offset)
+        startedAt = (ObserverMillisecondOfDay() + offset * 1000) % DayMilliseconds
         watch = ZoneWatch(test, StartClock(environment={"TZ": zone}), offset, zone)
         carryMonotonic = time.monotonic() + (now + LeadSeconds - time.time())
         if carryMonotonic - time.monotonic() < 2:
-            # The clock took so long to start that the carry would come before the watch.
+            missed.append("a clock came up %.1f s before the carry" % (carryMonotonic - time.monotonic()))
             StopClock(watch.clock)
             continue
         # One watch across the carry, so that no second can fall between two watches; and a
-        # second one beside it, in the background: a display wrong for the one pass at the carry
-        # is seen only by a sample shown whole in that pass, and two watches, each reading once a
-        # pass, miss it together far less often than one.
+        # second one beside it, in the background, so that more samples are read whole.
         beside = StartWatch(watch.clock)
         try:
             watch.Take(carryMonotonic - time.monotonic() + 3)
@@ -147,14 +176,25 @@ def WatchAcrossCarry(test, last, first):
         besideWatch.CheckSecondsInOrder()
         untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
         if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
-            # The observer's first read came too late to see the last second before the carry.
+            missed.append("the first read came %d ms before the carry" % untilCarry)
             StopClock(watch.clock)
             continue
-        deadline = time.monotonic() + HungSeconds
-        while not SeenAfter(watch.shown, first, 2) and time.monotonic() < deadline:
+        watchDeadline = time.monotonic() + HungSeconds
+        while not SeenAfter(watch.shown, first, 2) and time.monotonic() < watchDeadline:
             watch.Take(1.0)
-        return watch
-    test.fail("the clock was never seen %d s ahead of the carry to %s" % (LeadSeconds, first))
+        watch.CheckSecondsInOrder()
+        whole = [sample for seen in (watch, besideWatch) for sample, text in seen.shownSamples
+                 if text == first and sample["whole"]]
+        if last not in watch.shown or first not in watch.shown:
+            missed.append("a clock held up across the carry showed %s" % watch.shown)
+        elif not whole:
+            missed.append("no sample of %s was read whole" % first)
+        else:
+            AssertLitTogether(whole, TimesFromTo(startedAt - 1000, SecondOfDay(last) * 1000), first,
+                              "in %s" % zone)
+            return watch
+        StopClock(watch.clock)
+    test.fail("no clock was seen across the carry to %s within %d s: %s" % (first, HungSeconds, "; ".join(missed)))
 
 
 class LocalTimeTests(ClockTestCase):
@@ -173,10 +213,8 @@ class LocalTimeTests(ClockTestCase):
     def testEverySecondAcrossTheCarryOfTheHours(self):
         for last, first in Carries:
             watch = WatchAcrossCarry(self, last, first)
-            self.assertIn(last, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
-            self.assertIn(first, watch.shown, "in %s the clock showed %s" % (watch.zone, watch.shown))
-            self.assertLess(watch.shown.index(last), watch.shown.index(first))
-            watch.CheckSecondsInOrder()
+            self.assertLess(watch.shown.index(last), watch.shown.index(first),
+                            "in %s the clock showed %s" % (watch.zone, watch.shown))
             StopClock(watch.clock)
 
 

@@ -98,3 +98,14 @@ def ReadWindow():
     window["Caption"] = ReadText("ExpectedWindow.h", "Caption")
     window["FontFace"] = ReadText("ExpectedWindow.h", "FontFace")
     return window
+
+
+def ReadStartLevels():
+    """The 42 start levels of ExpectedStartLevels.h in bar order, digit by digit, segment by
+    segment."""
+    text = ReadHeader("ExpectedStartLevels.h")
+    table = text[text.index("ExpectedStartLevel[7][8]"):]
+    rows = re.findall(r"\{\s*0\s*,\s*(\d(?:\s*,\s*\d){6})\s*\}", table[:table.index("};")])
+    if len(rows) != 6:
+        raise AssertionError("expected 6 rows of start levels in ExpectedStartLevels.h, found %d" % len(rows))
+    return [int(level) for row in rows for level in row.split(",")]
