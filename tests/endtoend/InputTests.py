@@ -183,21 +183,30 @@ def LookBeside(sample, barId):
 
 
 def CaughtUp(self, held, after, barId, context):
-    """The samples a pass after the first one after the release, told by the bars beside the
-    held one: the first pass after it still shows the time taken before the press; every later
-    one shows a time sampled after the release, that is after the last sample of the hold. A
-    sample that may be torn (its timing allows it) across the first two passes may mix the time
-    held with the new one."""
+    """The samples read wholly two passes or more after the release, told by the bars beside the
+    held one (its own look changes with the release, before any pass). Every read of the held
+    samples showed the last pass before the press, and readings follow one another, so a sample
+    that differs from them has a read of the first pass after the release or a later one, and
+    every read of the sample after it came in that pass or later; a change between two samples
+    from there on takes one of the later sample's reads a pass further, so every read of the
+    sample after that one came two passes on or more. The first pass still shows the time taken
+    before the press; every later one shows a time sampled after the release, that is after the
+    last sample of the hold. The samples before them may show any time from the one held on, and
+    may be torn whatever their timing: the release's own messages may still wait in the queue
+    then, and the pump handles a waiting message in place of its sleep, so two passes may lie
+    closer than the sleep."""
     self.assertTrue(after, "the thumbs did not move again after " + context)
-    passes = [index for index, sample in enumerate(after) if LookBeside(sample, barId) != LookBeside(held[-1], barId)]
-    self.assertTrue(passes, "no pass after " + context)
-    first = after[passes[0]]
-    moved = [index for index in passes if LookBeside(after[index], barId) != LookBeside(first, barId)]
-    self.assertTrue(moved, "no pass after the first one after " + context)
-    caughtUp = after[moved[0]:]
+    looks = [LookBeside(sample, barId) for sample in [held[-1]] + after]
+    changes = [index for index in range(1, len(looks)) if looks[index] != looks[index - 1]]
+    self.assertTrue(changes, "no pass after " + context)
+    later = [index for index in changes if index >= changes[0] + 2]
+    self.assertTrue(later and later[0] < len(after), "no sample two passes after " + context)
+    # looks[index] is after[index - 1]: the sample after the one at later[0].
+    for sample in after[:later[0]]:
+        AssertShowsOneOf(dict(sample, whole=0), TimesBetween(held[-1], sample), "after " + context)
+    caughtUp = after[later[0]:]
     for sample in caughtUp:
-        times = TimesFromTo(held[-1]["before"], sample["after"])
-        AssertShowsOneOf(sample, times if sample["whole"] else [DecodeTime(held[-1])] + times,
+        AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
                          "the time shown did not catch up after " + context)
     return caughtUp
 
