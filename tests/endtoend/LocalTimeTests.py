@@ -192,6 +192,8 @@ def WatchAcrossCarry(test, last, first):
         else:
             AssertLitTogether(whole, TimesFromTo(startedAt - 1000, SecondOfDay(last) * 1000), first,
                               "in %s" % zone)
+            if missed:
+                print("the carry to %s seen in attempt %d; before: %s" % (first, len(missed) + 1, "; ".join(missed)))
             return watch
         StopClock(watch.clock)
     test.fail("no clock was seen across the carry to %s within %d s: %s" % (first, HungSeconds, "; ".join(missed)))
