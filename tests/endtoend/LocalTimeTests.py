@@ -23,8 +23,7 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
 time.tzset()
 
 from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, BarIds, ClockTestCase, DescribeSample,
-                          EndWatch, HungSeconds, LitIn, SecondOfDay, StartClock, StartWatch, StopClock, Sweep, TimesFromTo,
-                          TimeText, Watch)
+                          HungSeconds, LitIn, SecondOfDay, StartClock, StopClock, Sweep, TimesFromTo, TimeText, Watch)
 from LocalZone import ZoneAhead
 from ReadExpected import ReadStartLevels
 
@@ -116,9 +115,10 @@ Carries = [("235959", "000000"), ("125959", "130000"), ("095959", "100000"), ("0
            ("195959", "200000")]
 
 
-def SeenAfter(shown, text, count):
-    """1 when text has been shown and count other seconds after it."""
-    return text in shown and len(shown) - shown.index(text) > count
+def PastCarry(shown, first, count):
+    """1 when the last time shown lies count seconds or more past the carry's first second (and
+    less than half a day)."""
+    return bool(shown) and count <= (SecondOfDay(shown[-1]) - SecondOfDay(first)) % 86400 < 43200
 
 
 def AssertLitTogether(samples, before, first, context):
@@ -164,31 +164,27 @@ def WatchAcrossCarry(test, last, first):
             missed.append("a clock came up %.1f s before the carry" % (carryMonotonic - time.monotonic()))
             StopClock(watch.clock)
             continue
-        # One watch across the carry, so that no second can fall between two watches; and a
-        # second one beside it, in the background, so that more samples are read whole.
-        beside = StartWatch(watch.clock)
-        try:
-            watch.Take(carryMonotonic - time.monotonic() + 3)
-        finally:
-            besideSamples = EndWatch(beside)
-        besideWatch = ZoneWatch(test, watch.clock, offset, zone)
-        besideWatch.Judge(besideSamples)
-        besideWatch.CheckSecondsInOrder()
+        # One watch across the carry, so that no second can fall between two watches. One only:
+        # a second watch beside it has its reads answered among this one's, and on a busy machine
+        # then none of either was read whole in the carry's first second (70 read, spans 10 to
+        # 22 ms, where one watch alone read a third to two thirds of them whole).
+        watch.Take(carryMonotonic - time.monotonic() + 3)
         untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
         if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
             missed.append("the first read came %d ms before the carry" % untilCarry)
             StopClock(watch.clock)
             continue
         watchDeadline = time.monotonic() + HungSeconds
-        while not SeenAfter(watch.shown, first, 2) and time.monotonic() < watchDeadline:
+        while not PastCarry(watch.shown, first, 2) and time.monotonic() < watchDeadline:
             watch.Take(1.0)
         watch.CheckSecondsInOrder()
-        whole = [sample for seen in (watch, besideWatch) for sample, text in seen.shownSamples
-                 if text == first and sample["whole"]]
+        whole = [sample for sample, text in watch.shownSamples if text == first and sample["whole"]]
         if last not in watch.shown or first not in watch.shown:
             missed.append("a clock held up across the carry showed %s" % watch.shown)
         elif not whole:
-            missed.append("no sample of %s was read whole" % first)
+            spans = sorted(sample["span"] for sample, text in watch.shownSamples if text == first)
+            missed.append("no sample of %s was read whole (%d read, spans %s us)" % (
+                first, len(spans), "..".join(str(span) for span in spans[:1] + spans[-1:])))
         else:
             AssertLitTogether(whole, TimesFromTo(startedAt - 1000, SecondOfDay(last) * 1000), first,
                               "in %s" % zone)
