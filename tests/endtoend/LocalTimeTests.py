@@ -146,11 +146,12 @@ def WatchAcrossCarry(test, last, first):
     """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until the
     carry's first second has been shown and two more after it: every second in order, the last one
     before the carry and then the first one after it shown, and the first one in some sample shown
-    whole by its timing, which AssertLitTogether judges. An attempt may see nothing of the carry: a
-    clock that came up too late for it, a clock held up across it by a busy machine (it then showed
-    neither second, which AssertSecondsInOrder allows only on that evidence), or one whose samples
-    of the carry's first second were all read across passes. Then another clock is started, until a
-    deadline that only a hung machine reaches; the test fails there, saying what each attempt saw."""
+    whole by its timing, which AssertLitTogether judges. An attempt may see nothing of the carry:
+    a clock that came up too late for it, a clock held up across it by a busy machine (it then
+    skipped one of the two seconds, which AssertSecondsInOrder allows only on that evidence), or one
+    whose samples of the carry's first second were all read across passes. Then another clock is
+    started, until a deadline that only a hung machine reaches; the test fails there, saying what
+    each attempt saw."""
     deadline = time.monotonic() + HungSeconds
     missed = []
     while time.monotonic() < deadline:
@@ -180,7 +181,7 @@ def WatchAcrossCarry(test, last, first):
         watch.CheckSecondsInOrder()
         whole = [sample for sample, text in watch.shownSamples if text == first and sample["whole"]]
         if last not in watch.shown or first not in watch.shown:
-            missed.append("a clock held up across the carry showed %s" % watch.shown)
+            missed.append("a clock held up across the carry showed %s" % " ".join(watch.shown[:8]))
         elif not whole:
             spans = sorted(sample["span"] for sample, text in watch.shownSamples if text == first)
             missed.append("no sample of %s was read whole (%d read, spans %s us)" % (
