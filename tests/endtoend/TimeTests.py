@@ -6,7 +6,8 @@ sample is judged by the one rule for the time shown (AssertShowsOneOf): a sample
 its timing shows exactly one allowed second. One whose timing allows that the first pass of a
 new second cut its reads in two may show no single time; such a torn sample (its pages may even
 spell a third time) can only lie where the time shown changes, between a sample of the second
-before and one of the second after, one at most per change."""
+before and one of the second after (for the watch's first or last sample, the second next to the
+one shown beside it), one at most per change."""
 
 import os
 import signal
@@ -14,13 +15,18 @@ import time
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
-                          SecondOfDay, StartClock, StartWatch, TornBetween, WaitFor, WaitForWatched, WatchUntil,
-                          WatchedSoFar)
+                          SecondOfDay, StartClock, StartWatch, TimeText, TornBetween, WaitFor, WaitForWatched,
+                          WatchUntil, WatchedSoFar)
 
 NewSeconds = 4
 # How long the system holds the clock up in testHeldUpClockCatchesUp: more than two seconds, so
 # that at least one whole second passes in which the clock can take no time sample.
 HeldUpSeconds = 2.2
+
+
+def SecondAfter(text, seconds):
+    """The time text the given number of seconds after (negative: before) the one given."""
+    return TimeText((SecondOfDay(text) + seconds) % 86400 * 1000)
 
 
 class TimeTests(ClockTestCase):
@@ -42,6 +48,12 @@ class TimeTests(ClockTestCase):
             earlier = [text for at, text in shown if at < index]
             later = [text for at, text in shown if at > index]
             context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
+            # The watch's first or last sample has no neighbour on one side: it may be torn
+            # across the change into the second after it, or out of the second before.
+            if not earlier and later:
+                earlier = [SecondAfter(later[0], -1)]
+            elif earlier and not later:
+                later = [SecondAfter(earlier[-1], 1)]
             self.assertTrue(earlier and later and earlier[-1] != later[0],
                             "a torn sample away from a change:\n" + context)
             self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
