@@ -53,14 +53,9 @@ Work=$(mktemp -d /tmp/quorvale-reproduce.XXXXXX)
 # Each build in a process group of its own, ended with this script.
 set -m
 Builds=()
+. "$Root/scripts/process-groups.sh"
 Stop() {
-    local Pid
-    for Pid in "${Builds[@]}"; do
-        kill -TERM -- "-$Pid" 2>/dev/null || true
-    done
-    for Pid in "${Builds[@]}"; do
-        wait "$Pid" 2>/dev/null || true
-    done
+    StopGroups "${Builds[@]}"
     rm -rf "$Work"
 }
 trap Stop EXIT

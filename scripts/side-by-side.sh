@@ -7,14 +7,9 @@ set -eu
 set -m
 Work=$(mktemp -d /tmp/quorvale-side-by-side.XXXXXX)
 declare -A Commands=()
+. "$(dirname "$0")/process-groups.sh"
 Stop() {
-    local Pid
-    for Pid in "${!Commands[@]}"; do
-        kill -TERM -- "-$Pid" 2>/dev/null || true
-    done
-    for Pid in "${!Commands[@]}"; do
-        wait "$Pid" 2>/dev/null || true
-    done
+    StopGroups "${!Commands[@]}"
     rm -rf "$Work"
 }
 trap Stop EXIT
