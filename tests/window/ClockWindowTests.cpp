@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "driver/ClockMain.h"
@@ -136,15 +135,20 @@ std::vector<Call> BuildMessages()
             calls.insert(calls.end(), bar.begin(), bar.end());
         }
     calls.push_back(Called(WM_SETICON).To(TokenClock).WithParams(ICON_BIG, TokenIcon).When(WhileHidden | RunFlagWas0));
+    char range[32];
+    std::snprintf(range, sizeof range, "RANGE min=%d max=%d", static_cast<int>(ExpectedMinimum),
+                  static_cast<int>(ExpectedMaximum));
+    char page[32];
+    std::snprintf(page, sizeof page, "PAGE page=%d", static_cast<int>(ExpectedDarkPage));
     for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
         for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
             Call request = Called(SBM_SETSCROLLINFO).To(TokenBar | ExpectedBarId(digit, segment)).WithFirst(TRUE);
             char position[32];
             std::snprintf(position, sizeof position, "POS pos=%d",
                           static_cast<int>(ExpectedStartLevel[digit][segment]));
-            calls.push_back(request.WithText("RANGE min=0 max=10").When(RunFlagWas0));
+            calls.push_back(request.WithText(range).When(RunFlagWas0));
             calls.push_back(request.WithText(position).When(RunFlagWas0));
-            calls.push_back(request.WithText("PAGE page=1").When(RunFlagWas0));
+            calls.push_back(request.WithText(page).When(RunFlagWas0));
         }
     calls.push_back(Called(WM_SHOWWINDOW).To(TokenClock).WithFirst(TRUE).When(WhileHidden | RunFlagWas1));
     calls.push_back({});
