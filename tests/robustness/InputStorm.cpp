@@ -344,7 +344,7 @@ static int32_t PostCheckpoint()
 }
 
 // 1 while the clock has shown a sign of taking messages within the deadline.
-static int32_t StillTakingMessages()
+static int32_t StillTakingMessages(const void*)
 {
     LONGLONG now = CounterNow();
     if (Checkpoints != 0 && IsStyleVisible(Checkpoints) != LastCheckpointSeen) {
@@ -354,27 +354,17 @@ static int32_t StillTakingMessages()
     return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
 }
 
-static int32_t StillTakingMessagesAsked(const void*)
-{
-    return StillTakingMessages();
-}
-
 // The drain marker is the first bar, not the fence window of the clock's thread: the batch
 // leaves the bar visible, and the marker's WM_SETREDRAW FALSE, posted last and counted among the
 // storm's messages (the replay's batches are cut by that count), takes WS_VISIBLE away from its
 // style once everything before it has been handled; it serves a clock without a fence window
 // too, and waits as long as the checkpoints show the clock taking messages.
-static int32_t WaitForMarker(HWND marker, int32_t visible)
-{
-    return WaitForStyleVisible(marker, visible, StillTakingMessagesAsked, 0);
-}
-
 static int32_t WaitForQueueDrained()
 {
     HWND marker = Target.Bars[0];
-    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForMarker(marker, 0))
+    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForStyleVisible(marker, 0, StillTakingMessages, 0))
         return 0;
-    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForMarker(marker, 1))
+    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForStyleVisible(marker, 1, StillTakingMessages, 0))
         return 0;
     RedrawWindow(marker, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
     return 1;
