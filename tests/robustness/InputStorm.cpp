@@ -370,10 +370,6 @@ static int32_t WaitForQueueDrained()
     return 1;
 }
 
-// ---- which segments the time lit while the storm ran
-
-static int32_t EverLit[ExpectedDigits + 1][ExpectedSegments + 1];
-
 // ---- the run
 
 static int32_t CollectTarget(HWND clock)
@@ -422,9 +418,9 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
         Fail("the clock did not show the local time after the storm, in the time only a hung clock takes");
     }
     // The bars that the time may have lit from the reading before the storm, which showed the
-    // local time, to this one.
-    // one second more on both sides
-    MarkLitSeconds(before.LocalBefore, after.LocalAfter, 1, EverLit);
+    // local time, to this one, one second more on both sides.
+    int32_t everLit[ExpectedDigits + 1][ExpectedSegments + 1] = {};
+    MarkLitSeconds(before.LocalBefore, after.LocalAfter, 1, everLit);
     char problem[160];
     if (FindBarProblem(after, problem, sizeof problem))
         Fail(problem);
@@ -432,7 +428,7 @@ static void CheckAfterStorm(const ClockReading& before, const RECT& windowBefore
         for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
             const BarReading& was = before.Bars[digit][segment];
             const BarReading& now = after.Bars[digit][segment];
-            if (!EverLit[digit][segment] && now.Position != was.Position) {
+            if (!everLit[digit][segment] && now.Position != was.Position) {
                 std::snprintf(problem, sizeof problem, "dark bar %d moved from %d to %d", ExpectedBarId(digit, segment),
                               was.Position, now.Position);
                 Fail(problem);
