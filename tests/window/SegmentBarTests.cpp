@@ -232,10 +232,6 @@ const FreshBarCase FreshBarCases[] = {
     {"SBS_VERT alone gets child and visible", 30, 40, 75, 10, SBS_VERT, ExpectedVerticalBarStyle},
 };
 
-// Creation as the bar sees it: the platform's own creation messages, then our font and
-// the creation scroll state, both asking for a redraw.
-// (BarCreationMessages, tests/window/WindowTestSupport.h; the parent's notice optional here.)
-
 // A size in dialog units at (30, 30) that is square in pixels in this dialog; 0 when there is none.
 int32_t FindPixelSquare(HWND dialog, int32_t* width, int32_t* height)
 {
