@@ -20,7 +20,8 @@
 
 HandlerFocus RecordedFocus[CallCapacity];
 HWND SequenceWindow = 0;
-HWND OtherWindow = 0;
+// The window DeactivateClockWindow made, or 0.
+static HWND OtherWindow = 0;
 static HHOOK SendHook = 0;
 static HHOOK CreationHook = 0;
 static const char OtherWindowClass[] = "QuorvaleOtherWindow";
@@ -435,6 +436,7 @@ void ResetWindowLayer()
     EXPECT_EQ(0, WindowRecordCount()) << "records left by an earlier case";
     ClockWindow = 0;
     SequenceWindow = 0;
+    OtherWindow = 0;
     RunFlag = 0;
     SavedFocus = 0;
     ActiveDialog = 0;

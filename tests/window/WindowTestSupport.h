@@ -123,8 +123,6 @@ double MillisecondsSince(LARGE_INTEGER start);
 
 // Another top-level window of this thread, to take the activation away from the clock window.
 HWND CreateOtherWindow();
-// The window DeactivateClockWindow made, or 0.
-extern HWND OtherWindow;
 // Takes the activation from the clock window to another window of the test, and waits for it.
 void DeactivateClockWindow();
 // Gives the activation back to the clock window, and waits for it.
