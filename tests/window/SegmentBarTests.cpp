@@ -187,24 +187,26 @@ TEST(BarLayout, EachDigitLeavesItsSixCornersEmpty)
 {
     ResetWindowLayer();
     BuildClock();
-    const ExpectedPlace& upright = ExpectedSegmentPlace[1];     // upper left
-    const ExpectedPlace& rightSide = ExpectedSegmentPlace[6];   // upper right
-    const int32_t lying[3] = {3, 4, 5};                         // top, middle, bottom
+    const int32_t lyingSegments[3] = {3, 4, 5};   // top, middle, bottom
+    const int32_t uprightSegments[2] = {1, 6};    // upper left, upper right
     for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
         SCOPED_TRACE(testing::Message() << "digit " << digit);
         int32_t left = ExpectedDigitLeft[digit];
-        for (int32_t index = 0; index < 6; index++) {
-            const ExpectedPlace& across = ExpectedSegmentPlace[lying[index / 2]];
-            POINT corner = {left + (index % 2 == 0 ? upright.X : rightSide.X), across.Y};
-            RECT square = DialogRectToPixels(ClockWindow, corner.x, corner.y, upright.Width, across.Height);
-            for (const BarPlace& place : BarPlaces) {
-                RECT bar = ChildRectInParent(GetDlgItem(ClockWindow, place.Id));
-                RECT common;
-                EXPECT_FALSE(IntersectRect(&common, &bar, &square))
-                    << "bar " << place.Id << " covers the corner at (" << corner.x << "," << corner.y << ")";
+        for (int32_t lying : lyingSegments) {
+            const ExpectedPlace& across = ExpectedSegmentPlace[lying];
+            for (int32_t upright : uprightSegments) {
+                const ExpectedPlace& side = ExpectedSegmentPlace[upright];
+                POINT corner = {left + side.X, across.Y};
+                RECT square = DialogRectToPixels(ClockWindow, corner.x, corner.y, side.Width, across.Height);
+                for (const BarPlace& place : BarPlaces) {
+                    RECT bar = ChildRectInParent(GetDlgItem(ClockWindow, place.Id));
+                    RECT common;
+                    EXPECT_FALSE(IntersectRect(&common, &bar, &square))
+                        << "bar " << place.Id << " covers the corner at (" << corner.x << "," << corner.y << ")";
+                }
+                POINT centre = {(square.left + square.right) / 2, (square.top + square.bottom) / 2};
+                EXPECT_EQ(ClockWindow, ChildWindowFromPointEx(ClockWindow, centre, CWP_ALL));
             }
-            POINT centre = {(square.left + square.right) / 2, (square.top + square.bottom) / 2};
-            EXPECT_EQ(ClockWindow, ChildWindowFromPointEx(ClockWindow, centre, CWP_ALL));
         }
     }
 }
