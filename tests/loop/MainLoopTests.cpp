@@ -15,6 +15,7 @@
 #include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedPass.h"
 #include "tests/support/ExpectedStartLevels.h"
+#include "tests/support/ExpectedSweep.h"
 #include "tests/support/ScriptedClock.h"
 #include "window/RunFlag.h"
 
@@ -69,11 +70,12 @@ enum { AnyLevel = -1 };
 // The requests one pass must make for the given lit flags and the levels after the pass (a
 // lit bar's page, then its position; a dark bar's page alone), in bar order, followed by the
 // clock reading as hhmmss and the pump step with its sleep.
-std::vector<Call> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter[6][7], int32_t reading)
+std::vector<Call> ExpectedPass(const int32_t lit[ExpectedDigits][ExpectedSegments],
+                               const int32_t levelAfter[ExpectedDigits][ExpectedSegments], int32_t reading)
 {
     std::vector<Call> calls;
-    for (int32_t digit = 1; digit <= 6; digit++)
-        for (int32_t segment = 1; segment <= 7; segment++) {
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
             int32_t barId = ExpectedBarId(digit, segment);
             int32_t level = levelAfter[digit - 1][segment - 1];
             if (lit[digit - 1][segment - 1]) {
@@ -90,24 +92,24 @@ std::vector<Call> ExpectedPass(const int32_t lit[6][7], const int32_t levelAfter
 }
 
 // Lit flags of a six-character time text, from the glyph table.
-void LitFlagsOf(const char* text, int32_t lit[6][7])
+void LitFlagsOf(const char* text, int32_t lit[ExpectedDigits][ExpectedSegments])
 {
-    for (int32_t digit = 1; digit <= 6; digit++)
-        for (int32_t segment = 1; segment <= 7; segment++)
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
             lit[digit - 1][segment - 1] = ExpectedSegment(text[digit - 1] - '0', segment);
 }
 
-void FillLevels(int32_t levels[6][7], int32_t value)
+void FillLevels(int32_t levels[ExpectedDigits][ExpectedSegments], int32_t value)
 {
-    for (int32_t digit = 1; digit <= 6; digit++)
-        for (int32_t segment = 1; segment <= 7; segment++)
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
             levels[digit - 1][segment - 1] = value;
 }
 
 // A pass that shows the time text: its pages from the glyph table, any positions.
 std::vector<Call> PassShowing(const char* text, int32_t reading)
 {
-    int32_t lit[6][7], levels[6][7];
+    int32_t lit[ExpectedDigits][ExpectedSegments], levels[ExpectedDigits][ExpectedSegments];
     LitFlagsOf(text, lit);
     FillLevels(levels, AnyLevel);
     return ExpectedPass(lit, levels, reading);
@@ -116,7 +118,7 @@ std::vector<Call> PassShowing(const char* text, int32_t reading)
 // A pass in which one segment alone is lit, its thumb sent to the level given.
 std::vector<Call> PassLightingOnly(int32_t digit, int32_t segment, int32_t level, int32_t reading)
 {
-    int32_t lit[6][7], levels[6][7];
+    int32_t lit[ExpectedDigits][ExpectedSegments], levels[ExpectedDigits][ExpectedSegments];
     FillLevels(lit, 0);
     FillLevels(levels, AnyLevel);
     lit[digit - 1][segment - 1] = 1;
@@ -132,10 +134,10 @@ void Append(std::vector<Call>& calls, const std::vector<Call>& more)
 TEST_F(MainLoop, FirstPassOfTheStartTimeInExactOrder)
 {
     // 12:34:56, the generator's start levels, all moving up: a lit thumb shows start level + 1.
-    int32_t lit[6][7], levelAfter[6][7];
+    int32_t lit[ExpectedDigits][ExpectedSegments], levelAfter[ExpectedDigits][ExpectedSegments];
     LitFlagsOf("123456", lit);
-    for (int32_t digit = 1; digit <= 6; digit++)
-        for (int32_t segment = 1; segment <= 7; segment++)
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
             levelAfter[digit - 1][segment - 1] = ExpectedStartLevel[digit][segment] + 1;
     MainLoopPass();
     EXPECT_TRUE(CallsAre(ExpectedPass(lit, levelAfter, 123456), RecordedCalls, "the pass"));
@@ -144,9 +146,9 @@ TEST_F(MainLoop, FirstPassOfTheStartTimeInExactOrder)
 TEST_F(MainLoop, KnownPatternRequestOrder)
 {
     // A hand-made pattern (not a time): lit where digit + segment is odd, and digit 3 all lit.
-    int32_t lit[6][7], levelAfter[6][7];
-    for (int32_t digit = 1; digit <= 6; digit++)
-        for (int32_t segment = 1; segment <= 7; segment++) {
+    int32_t lit[ExpectedDigits][ExpectedSegments], levelAfter[ExpectedDigits][ExpectedSegments];
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
             int32_t on = digit == 3 || (digit + segment) % 2 == 1 ? 1 : 0;
             SegmentPattern[digit][segment] = on;
             SweepLevel[digit][segment] = 2;
@@ -247,7 +249,7 @@ TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
         {5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4},
     };
     SetWholePattern(0);
-    int32_t lit[6][7], levels[6][7];
+    int32_t lit[ExpectedDigits][ExpectedSegments], levels[ExpectedDigits][ExpectedSegments];
     FillLevels(lit, 0);
     FillLevels(levels, AnyLevel);
     for (int32_t start = 1; start <= 4; start++) {
@@ -269,7 +271,7 @@ TEST_F(MainLoop, EachStartLevelSweepsZeroToFiveAndBack)
 TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
 {
     SetWholePattern(1);   // the clock stays at 12:34:56, so SampleTime never rewrites it
-    int32_t allLit[6][7];
+    int32_t allLit[ExpectedDigits][ExpectedSegments];
     FillLevels(allLit, 1);
     int32_t previous[DigitCount + 1][SegmentCount + 1];
     std::vector<std::vector<int32_t>> history;
@@ -280,16 +282,16 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
         ClearCalls();
         MainLoopPass();
         std::vector<int32_t> levels;
-        int32_t shown[6][7];
+        int32_t shown[ExpectedDigits][ExpectedSegments];
         for (int32_t digit = 1; digit <= DigitCount; digit++)
             for (int32_t segment = 1; segment <= SegmentCount; segment++) {
                 int32_t level = SweepLevel[digit][segment];
                 int32_t direction = SweepDirection[digit][segment];
                 ASSERT_GE(level, 0) << "pass " << pass;
-                ASSERT_LE(level, 5) << "pass " << pass;
+                ASSERT_LE(level, ExpectedTopLevel) << "pass " << pass;
                 ASSERT_TRUE(direction == 1 || direction == -1) << "pass " << pass;
                 ASSERT_EQ(1, std::abs(level - previous[digit][segment])) << "one step per pass";
-                if (level == 5) {
+                if (level == ExpectedTopLevel) {
                     ASSERT_EQ(-1, direction);
                 }
                 if (level == 0) {
@@ -301,8 +303,9 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
         ASSERT_TRUE(CallsAre(ExpectedPass(allLit, shown, 123456), RecordedCalls, "each thumb sent its level"))
             << "pass " << pass;
         history.push_back(levels);
-        if (pass >= 10) {
-            ASSERT_EQ(history[pass - 10], levels) << "a sweep repeats every ten passes";
+        if (pass >= ExpectedSweepCycle) {
+            ASSERT_EQ(history[pass - ExpectedSweepCycle], levels)
+                << "a sweep repeats every " << ExpectedSweepCycle << " passes";
         }
     }
 }
@@ -320,7 +323,7 @@ TEST_F(MainLoop, DarkSegmentsKeepLevelAndDirectionAndResume)
 
     SegmentPattern[4][6] = 0;
     ClearCalls();
-    int32_t noneLit[6][7], anyLevels[6][7];
+    int32_t noneLit[ExpectedDigits][ExpectedSegments], anyLevels[ExpectedDigits][ExpectedSegments];
     FillLevels(noneLit, 0);
     FillLevels(anyLevels, AnyLevel);
     std::vector<Call> darkPasses;
@@ -398,7 +401,7 @@ TEST_F(MainLoop, AfterAChangeEachLitSegmentContinuesFromItsOwnLevel)
     MainLoopPass();
     ClearCalls();
     MainLoopPass();
-    int32_t lit[6][7], levels[6][7];
+    int32_t lit[ExpectedDigits][ExpectedSegments], levels[ExpectedDigits][ExpectedSegments];
     LitFlagsOf("123457", lit);
     FillLevels(levels, AnyLevel);
     levels[5][2] = 4;
