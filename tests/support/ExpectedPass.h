@@ -1,8 +1,7 @@
-// A pass of the main loop as the tests expect it, written out here independently of the
-// program's own constant: each bar's requests, one reading of the clock, and one step of the
-// message pump, which sleeps this many milliseconds when the queue is empty. Seen from outside:
-// between two pump steps that answer the messages sent to the clock lies at least that sleep,
-// unless the first step took a posted message from the queue (the observer's ShownWhole).
+// The message pump's sleep in milliseconds when the queue is empty, in the step that ends each
+// pass of the main loop, written out here independently of the program's own constant. The loop
+// tests build the whole expected pass around it (ExpectedPass, tests/loop/MainLoopTests.cpp); the
+// observer's ShownWhole rests on it (tests/observer/ClockObserver.h).
 #pragma once
 
 enum { ExpectedPumpSleep = 10 };
