@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/support/ExpectedBars.h"
@@ -22,7 +23,7 @@ struct TemplateField {
     int32_t Offset;
     int32_t Width;   // bytes
     uint32_t Value;
-    const char* Name;
+    std::string Name;
 };
 
 // One field a line, in the order of the template's bytes, with the clock window's caption left to
@@ -50,13 +51,10 @@ std::vector<TemplateField> ClockTemplateFields()
         {38, 1, ExpectedFontItalic, "italic"},
         {39, 1, ExpectedFontCharSet, "charset"},
     };
-    static const char* const Units[14] = {"typeface[0]",  "typeface[1]",  "typeface[2]",  "typeface[3]", "typeface[4]",
-                                          "typeface[5]",  "typeface[6]",  "typeface[7]",  "typeface[8]", "typeface[9]",
-                                          "typeface[10]", "typeface[11]", "typeface[12]", "typeface[13]"};
     size_t length = std::strlen(ExpectedFontFace);
     for (int32_t unit = 0; unit < 14; unit++) {
         uint32_t character = static_cast<size_t>(unit) < length ? static_cast<BYTE>(ExpectedFontFace[unit]) : 0;
-        fields.push_back({40 + 2 * unit, 2, character, Units[unit]});
+        fields.push_back({40 + 2 * unit, 2, character, "typeface[" + std::to_string(unit) + "]"});
     }
     return fields;
 }
