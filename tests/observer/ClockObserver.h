@@ -18,8 +18,9 @@ enum {
     ObservedBars = ExpectedDigits * ExpectedSegments,
     // A new second shows from the pass after the one whose time sample saw it. A watch tells
     // from when its last reading may show a time (EarliestShownTime); a reading that cannot
-    // tell (the first few of a watch) may show a time up to this much older than its start,
-    // which allows for passes slowed by a busy machine.
+    // tell (the first few of a watch, or any while the clock makes no pass) may show a time up
+    // to this much older than the start of the first reading that showed the bars as they were
+    // before their last change (ShownFrom), which allows for passes slowed by a busy machine.
     ShownLagMilliseconds = 1000,
     // How long the clock may take to answer one read; only a clock that stopped takes longer.
     AnswerMilliseconds = 30000,
@@ -41,8 +42,8 @@ struct BarReading {
 };
 
 // One batch of all 42 reads. Bars[digit][segment] numbered from 1 like the clock's grids;
-// Before and After (performance counter) and LocalBefore and LocalAfter (the observer's local
-// time) enclose the batch: the clock answered every read between them.
+// LocalBefore and LocalAfter (the observer's local time) enclose the batch, and After
+// (performance counter) ends it: the clock answered every read between them.
 //
 // Whole: the timing shows that the clock answered all 42 reads in one pump step, so that they
 // show the bars between two passes. The clock answers reads sent to it only while it looks at
@@ -56,7 +57,6 @@ struct BarReading {
 // on it (a click, a posted message) comes before the watch that judges it.
 struct ClockReading {
     BarReading Bars[ExpectedDigits + 1][ExpectedSegments + 1];
-    LONGLONG Before;
     LONGLONG After;
     SYSTEMTIME LocalBefore;
     SYSTEMTIME LocalAfter;
@@ -107,7 +107,8 @@ HWND WaitForClockWindow(DWORD processId, int32_t milliseconds);
 // ---- reading the bars
 
 // Reads all 42 bars of the clock window at once; 1 when every bar answered. The reads leave
-// together and the clock answers them inside its message pump, between two passes.
+// together and the clock answers them inside its message pump; whether in one step, between
+// two passes, the timing tells (ShownWhole).
 int32_t ReadClock(HWND clock, ClockReading* reading);
 // Ends the reader threads and waits until they have ended. A program calls it before it ends:
 // Wine ends the threads that are left when the process ends, and a thread it ends while that
@@ -145,8 +146,8 @@ struct WatchGoal {
     int32_t Positions;       // every thumb lit in all readings (one at least) seen at so many places
     int32_t NewSeconds;      // changes of the time shown
     int32_t ShowsTime;       // 1: the last reading shows the second in which it ended
-    int32_t WholeReadings;   // readings shown whole by their timing (ShownWhole), judged strictly
                              // (ShowsCurrentSecond)
+    int32_t WholeReadings;   // readings shown whole by their timing (ShownWhole), judged strictly
 };
 
 enum { WatchHistory = 32 };
@@ -156,7 +157,6 @@ struct WatchProgress {
     int32_t Passes;
     int32_t SinglePasses;
     int32_t NewSeconds;
-    int32_t ShowsTime;
     int32_t LitThroughout[ObservedBars + 1];   // by bar number
     int32_t PositionsSeen[ObservedBars + 1];   // a bit per position
     // The sweep followed over whole readings (see ReadingPasses): the last whole one, its
@@ -181,8 +181,8 @@ struct WatchProgress {
     SYSTEMTIME ShownBefore;
     int32_t Changed[WatchHistory];
     // The pace of the readings (PaceReading): how long after the last answer of one the next
-    // is sent, and the latest times between the first answers of two readings in a row (one
-    // reading a pump step, mostly).
+    // is sent, and the latest times of a pass, each the time between the first answers of two
+    // readings in a row over the passes the sweep counts between them.
     int32_t PaceMicroseconds;
     int32_t Steps[WatchHistory];
 

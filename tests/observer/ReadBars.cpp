@@ -66,6 +66,12 @@ static int32_t ReadersStarted = 0;
 // slow machine (scripts/slow-machine.sh).
 static int32_t TearMilliseconds = 0;
 static volatile LONG TearDraws = 0;
+
+// A multiplicative hash of a shared count: every reader and every reading draws anew.
+static uint32_t TearDraw()
+{
+    return static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u >> 16;
+}
 static HWND ReadersWindow = 0;
 static volatile LONG Unanswered = 0;
 static HANDLE AllAnswered = 0;
@@ -117,11 +123,8 @@ static DWORD WINAPI ReadBarWhenAsked(void* parameter)
             generation++;
         if (ReadersStopping)
             return 0;
-        if (TearMilliseconds > 0 && TearThisReading) {
-            // A multiplicative hash of a shared count: every reader and every reading draws anew.
-            uint32_t draw = static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u;
-            Sleep((draw >> 16) % static_cast<uint32_t>(TearMilliseconds + 1));
-        }
+        if (TearMilliseconds > 0 && TearThisReading)
+            Sleep(TearDraw() % static_cast<uint32_t>(TearMilliseconds + 1));
         ReadBar(reader->Bar, &reader->Reading);
         if (InterlockedDecrement(&Unanswered) == 0)
             SetEvent(AllAnswered);
@@ -221,9 +224,8 @@ int32_t ReadClock(HWND clock, ClockReading* reading)
     if (!StartReaders())
         return 0;
     if (TearMilliseconds > 0)
-        TearThisReading = (static_cast<uint32_t>(InterlockedIncrement(&TearDraws)) * 2654435761u >> 16) % 2;
+        TearThisReading = TearDraw() % 2;
     GetLocalTime(&reading->LocalBefore);
-    reading->Before = CounterNow();
     AskBars(clock, 1, ObservedBars);
     // Each reader gives up after its own timeout, so all of them end.
     WaitForSingleObject(AllAnswered, INFINITE);

@@ -127,17 +127,13 @@ static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
 {
     FollowProvenSweep(progress, reading);
     int32_t passes = progress->Readings > 0 ? SweepPasses(progress->Whole, progress->Phases, reading) : -1;
+    // Half a cycle or more: n passes on and n passes back show the same places, so the count,
+    // and the way each thumb goes, are not known, and the places are taken afresh, as from the
+    // first reading and after TornBeforeAnew torn ones in a row.
     progress->LastPasses = passes < ExpectedSweepCycle / 2 ? passes : -1;
     progress->LastSince = progress->WholeIndex;
-    if (passes >= ExpectedSweepCycle / 2) {
-        // Half a cycle or more: n passes on and n passes back show the same places, so the
-        // count, and the way each thumb goes, are not known. Taken afresh, as from the first.
-        TakeAsWhole(progress, reading, -1);
-    } else if (passes >= 0 || progress->Readings == 0) {
-        TakeAsWhole(progress, reading, passes);
-    } else if (++progress->TornInRow == TornBeforeAnew) {
-        TakeAsWhole(progress, reading, -1);
-    }
+    if (passes >= 0 || progress->Readings == 0 || ++progress->TornInRow == TornBeforeAnew)
+        TakeAsWhole(progress, reading, progress->LastPasses);
 }
 
 int32_t ReadingPasses(const WatchProgress& progress)
@@ -175,8 +171,9 @@ static void LearnPace(WatchProgress* progress, const ClockReading& reading)
             CounterMilliseconds(progress->Last.FirstAnswerAt, reading.FirstAnswerAt) * 1000.0 / passes);
     int32_t shortest = ShortestStep(*progress);
     int32_t pace = progress->PaceMicroseconds + (reading.WaitMicroseconds - AimMicroseconds) / 2;
-    int32_t longest = shortest - AimMicroseconds;
-    progress->PaceMicroseconds = pace < 0 ? 0 : shortest > 0 && pace > longest ? (longest > 0 ? longest : 0) : pace;
+    if (shortest > 0 && pace > shortest - AimMicroseconds)
+        pace = shortest - AimMicroseconds;
+    progress->PaceMicroseconds = pace < 0 ? 0 : pace;
 }
 
 void PaceReading(const WatchProgress& progress)
@@ -219,7 +216,6 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
     progress->Changed[progress->Readings % WatchHistory] = changed;
     progress->Readings++;
     progress->Last = reading;
-    progress->ShowsTime = ShowsCurrentSecond(*progress);
 }
 
 // Readings follow one another: each is sent after the one before has been answered, so no
@@ -305,7 +301,7 @@ int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal)
     return progress.Readings > 0 && progress.SweepFaults == 0 && progress.Passes >= goal.Passes &&
            progress.SinglePasses >= goal.SinglePasses && progress.NewSeconds >= goal.NewSeconds &&
            (goal.Positions == 0 || FewestPositions(progress) >= goal.Positions) &&
-           (!goal.ShowsTime || progress.ShowsTime) && progress.ProvenReadings >= goal.WholeReadings;
+           (!goal.ShowsTime || ShowsCurrentSecond(progress)) && progress.ProvenReadings >= goal.WholeReadings;
 }
 
 int32_t WatchClock(HWND clock, const WatchGoal* goal, int32_t milliseconds, int32_t periodMilliseconds,

@@ -20,7 +20,9 @@
 //                               that spells no glyph) and the earliest moment of the day (from=
 //                               ms) whose second they may show (ShownFrom)
 //   watch PERIOD DURATION [GOAL...]
-//                               a "sample ..." line of all bars every PERIOD ms for DURATION ms;
+//                               a "sample ..." line of all bars every PERIOD ms (0: at the
+//                               observer's pace, each sent to arrive just before the clock looks
+//                               at its queue) for DURATION ms;
 //                               with goals, until all are reached (DURATION is then the
 //                               deadline), then a "watched ..." line that says whether they were:
 //                               passes=N     so many passes seen (readings that changed)
@@ -267,7 +269,7 @@ static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchG
     return lines.Incomplete ? 1 : 0;
 }
 
-// Goals for a watch: passes=N singles=N positions=N seconds=N shows=1, and stdin.
+// Goals for a watch: passes=N singles=N positions=N seconds=N shows=1 whole=N, and stdin.
 static int32_t ParseGoal(const char* word, WatchGoal* goal, int32_t* untilInput)
 {
     struct NamedGoal {
