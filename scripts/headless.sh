@@ -22,7 +22,7 @@ Root=$(cd "$(dirname "$0")/.." && pwd)
 # The desktops that help on this machine, unless QUORVALE_DESKTOPS says: one per two of the
 # cores this process may use (nproc, which taskset narrows), at least 2 and at most 6. The
 # desktop tests mostly wait for the clock: on 2 cores 2 desktops took ctest from 116 s with one
-# to 72 s, and on 13 cores more than 6 gave no gain (tests/README.md, "The desktops").
+# to 72 s (tests/README.md, "The desktops").
 DesktopCount() {
     local Cores
     if [ -n "${QUORVALE_DESKTOPS:-}" ]; then
@@ -95,7 +95,7 @@ for Prefix in "${Prefixes[@]}"; do
     Fifo=$(mktemp -u /tmp/quorvale-display.XXXXXX)
     mkfifo "$Fifo"
     Fifos+=("$Fifo")
-    setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 3>"$Fifo" </dev/null &
+    WINEPREFIX=$Prefix setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 3>"$Fifo" </dev/null &
     XvfbPids+=($!)
 done
 for Fifo in "${Fifos[@]}"; do
@@ -108,7 +108,7 @@ done
 DesktopRuns() {
     local Pid
     for Pid in $(pgrep -f '^C:.windows.system32.explorer\.exe /desktop'); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$1" && return 0
+        InPrefix "$Pid" "$1" && return 0
     done
     return 1
 }
@@ -119,8 +119,7 @@ ServerRuns() {
     local Pid Own
     Own=$(stat -L -c %d:%i "$1" 2>/dev/null) || return 1
     for Pid in $(pgrep wineserver); do
-        tr '\0' '\n' 2>/dev/null <"/proc/$Pid/environ" | grep -qxF "WINEPREFIX=$1" &&
-            [ "$(stat -L -c %d:%i "/proc/$Pid/root$1" 2>/dev/null)" = "$Own" ] && return 0
+        InPrefix "$Pid" "$1" && [ "$(stat -L -c %d:%i "/proc/$Pid/root$1" 2>/dev/null)" = "$Own" ] && return 0
     done
     return 1
 }

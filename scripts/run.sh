@@ -17,7 +17,7 @@ ProcessesOf() {
     local Process
     for Process in /proc/[0-9]*; do
         case ${Process#/proc/} in "$$" | "$BASHPID") continue ;; esac
-        tr '\0' '\n' 2>/dev/null <"$Process/environ" | grep -qxF "WINEPREFIX=$1" && echo "${Process#/proc/}"
+        InPrefix "${Process#/proc/}" "$1" && echo "${Process#/proc/}"
     done
     return 0
 }
@@ -30,7 +30,11 @@ Finish() {
         sleep 0.2
     done
     if [ -n "$Left" ]; then
-        echo "run: still running after the clock ended: $(echo $Left | xargs ps -o pid=,args= -p 2>/dev/null | tr '\n' ';')" >&2
+        # ps (procps) is not among what make run installs; without it, the pids alone.
+        if command -v ps >/dev/null; then
+            Left=$(echo $Left | xargs ps -o pid=,args= -p 2>/dev/null | tr '\n' ';')
+        fi
+        echo "run: still running after the clock ended: $Left" >&2
         exit 1
     fi
     if [ "$Interrupted" = 1 ]; then
