@@ -49,9 +49,10 @@ Cases = [
     ("any other test where it was started", "echo \"on $DISPLAY in $WINEPREFIX\"", 0, ["on :41 in /p1\n"],
      ["test-watch:"], {"DISPLAY": ":41", "WINEPREFIX": "/p1", "CTEST_RESOURCE_GROUP_0_DESKTOPS": "id:2,slots:1",
                        "QUORVALE_DESKTOP_2_DISPLAY": ":42", "QUORVALE_DESKTOP_2_PREFIX": "/p2"}),
-    # The command starts within a second or two of the watch, so its clock reads 23:25:05 to :09.
+    # The command starts within a second or two of the watch (up to ten on a busy machine), so its
+    # clock reads 23:25:00 to :09.
     ("a test at a chosen local time", "date +local=%H:%M:%S", 0,
-     ["test-watch: local time 23:25:05, in the zone XYZ", "local=23:25:0"], [], {"QUORVALE_LOCAL_TIME": "23:25:05"}),
+     ["test-watch: local time 23:25:00, in the zone XYZ", "local=23:25:0"], [], {"QUORVALE_LOCAL_TIME": "23:25:00"}),
     ("a local time that is none", "echo the command ran", 2,
      ["QUORVALE_LOCAL_TIME takes HH:MM:SS, 00:00:00 to 23:59:59, not '24:00:00'"], ["the command ran"],
      {"QUORVALE_LOCAL_TIME": "24:00:00"}),
