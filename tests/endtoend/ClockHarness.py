@@ -11,13 +11,14 @@ Environment: QUORVALE_EXE and QUORVALE_PROBE, the paths of the clock and of the 
 DISPLAY, WINEPREFIX, a running wineserver and the Wine settings of scripts/wine-env.sh come
 from scripts/headless.sh, in whose environment ctest runs the tests.
 
-A sample's 42 reads leave the probe together and the clock answers them inside its message
-pump, so a sample shows the bars between two passes; on a busy machine its answers may come
-from several pump steps. Only the timing tells which: a sample whose first read was sent and
-last answer came within the pump's sleep (its "whole" is 1) was answered in one step, and is
-judged strictly (AssertShowsOneOf, and the observer's sweep, AssertNoSweepFault); any other may
-be torn (docs/RELIABILITY.md, "Torn only where the timing allows it"). The time shown and the
-moment from which it may show it are the observer's (its shows= and from=).
+A sample is one reading of the 42 bars (docs/RELIABILITY.md, "The judge", names the terms). The
+clock answers reads only in its looks at its queue, between passes. The probe reads every bar,
+and reads each again until all 42 first reads have been answered, then once more: a sample
+whose bars all showed the same in every read, with the reads of each bar close enough together,
+was answered in one look (its whole is 1, its evidence "whole") and is judged strictly
+(AssertShowsOneOf, and the observer's sweep, AssertNoSweepFault). Any other may be torn: its
+evidence names the bar that changed between its reads, or what else is missing. The time shown
+and the moment from which it may show it are the observer's (its shows= and from=).
 
 Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
 many passes seen, a time shown, the end of the process), with a deadline that only a hung
@@ -216,7 +217,8 @@ def ReadBars(clock):
 def ParseSample(line):
     values = [tuple(int(number) for number in bar.split(":")) for bar in line["bars"].split(",")]
     return {"n": line["n"], "before": line["before"], "after": line["after"], "span": line["span"],
-            "whole": line["whole"], "ok": line["ok"], "passes": line.get("passes", -1),
+            "whole": line["whole"], "evidence": line.get("evidence", "none"), "evidenceBar": line.get("bar", 0),
+            "reads": line.get("reads", 0), "ok": line["ok"], "passes": line.get("passes", -1),
             "since": line.get("since", -1), "shows": line["shows"], "from": line["from"],
             "bars": dict(zip(BarIds, values))}
 
@@ -230,13 +232,14 @@ def GoalArguments(goals):
 
 
 def AssertNoSweepFault(samples, watched):
-    """Fails when the watch saw a sweep fault: two samples shown whole by their timing alone (their
-    whole=1), the same second or one apart, whose thumbs no one count of passes explains. The
-    watch ends at the first such fault."""
+    """Fails when the watch saw a sweep fault: two whole samples, the same second or one apart,
+    whose thumbs no one count of passes explains (the observer's rule of the sweep over whole
+    readings). The watch ends at the first such fault."""
     if watched.get("sweepfaults", 0) > 0:
         byNumber = {sample["n"]: sample for sample in samples}
         raise AssertionError("the thumbs did not sweep one step a pass together: no count of passes carries every "
-                             "thumb lit in both from sample %d to sample %d, both shown whole by their timing:\n%s\n%s" % (
+                             "thumb lit in both from sample %d to sample %d, both whole (the rule of the sweep over "
+                             "whole readings):\n%s\n%s" % (
                                  watched["faultsince"], watched["fault"],
                                  DescribeSample(byNumber[watched["faultsince"]]), DescribeSample(byNumber[watched["fault"]])))
 
@@ -273,9 +276,8 @@ def WatchUntil(clock, period=0, **goals):
     """Samples until every goal is reached: passes=N passes seen (samples that changed),
     singles=N pairs of samples one pass apart (every thumb lit in both moved one step),
     positions=N places seen of every thumb lit in all samples, newSeconds=N changes of the time
-    shown, showsTime=1 the last sample shows the local time, whole=N samples shown whole by
-    their timing, which are judged strictly; fails when a deadline that only a hung clock
-    reaches passes first."""
+    shown, showsTime=1 the last sample shows the local time, whole=N whole samples, which are
+    judged strictly; fails when a deadline that only a hung clock reaches passes first."""
     return Watch(clock, period, HungSeconds, **goals)
 
 
@@ -352,19 +354,19 @@ def TornAcross(sample, times):
 
 def AssertShowsOneOf(sample, times, context):
     """The one rule for the time a sample shows, given the times (consecutive seconds) that a
-    correct clock may show in it: a sample shown whole by its timing (whole=1: all 42 reads
-    answered in one pump step) shows exactly one of them on all 42 bars. Only a sample whose
-    timing allows that some reads were answered a pass after others may instead mix the pages of
-    two seconds in a row among them (TornAcross): read across the first pass of the later one.
-    Returns the time it shows, or None for such a torn one; fails otherwise."""
+    correct clock may show in it: a whole sample (all 42 reads answered in one look) shows
+    exactly one of them on all 42 bars. Only a sample without that evidence may instead mix the
+    pages of two seconds in a row among them (TornAcross): read across the first pass of the
+    later one. Returns the time it shows, or None for such a torn one; fails otherwise, naming
+    the rule, the times it allowed and the sample in full."""
     text = DecodeTime(sample)
     if text in times:
         return text
     if not sample["whole"] and TornAcross(sample, times):
         return None
-    raise AssertionError("%s: shows %s where the time is one of %s%s: %s" % (
-        context, sample["shows"], times, " (a sample shown whole by its timing)" if sample["whole"] else "",
-        DescribeSample(sample)))
+    raise AssertionError("%s: shows %s where the time is one of %s (%s): %s" % (
+        context, sample["shows"], times, "a whole sample shows one of them" if sample["whole"] else
+        "a sample without the evidence of one look shows one of them or mixes two in a row", DescribeSample(sample)))
 
 
 def AssertSecondsInOrder(shown, context):
@@ -452,7 +454,8 @@ def TimesBetween(first, last):
 def BarsAsSample(bars):
     """ReadBars' lines as a sample, for DecodeTime, AllowedTimes and TimesBetween."""
     first = next(iter(bars.values()))
-    return {"n": 0, "before": first["before"], "after": first["after"], "span": -1, "whole": 0, "ok": 1,
+    return {"n": 0, "before": first["before"], "after": first["after"], "span": -1, "whole": 0, "evidence": "none",
+            "evidenceBar": 0, "reads": 1, "ok": 1,
             "passes": -1, "since": -1, "shows": first["shows"], "from": first["from"],
             "bars": {barId: (bar["min"], bar["max"], bar["page"], bar["pos"]) for barId, bar in bars.items()}}
 
@@ -488,11 +491,22 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
         time.sleep(0.02)
 
 
+def DescribeEvidence(sample):
+    """What a sample's evidence says: whole, or what it lacks, with the bar it names."""
+    if sample["whole"]:
+        return "whole: every bar read again after all first answers, unchanged, %d reads" % sample["reads"]
+    words = {"incomplete": "bar %d did not answer", "notreadagain": "bar %d was not read again after all first answers",
+             "moved": "bar %d changed between its reads", "longlink": "two reads of bar %d lay too far apart"}
+    word = words.get(sample["evidence"])
+    return "not whole: " + (word % sample["evidenceBar"] if word else "no evidence")
+
+
 def DescribeSample(sample):
     bars = " ".join("%d:%d/%d" % (barId, value[2], value[3]) for barId, value in sample["bars"].items())
-    return "sample %d read %s.%03d..%s.%03d (span %d us, %s) shows %s: %s" % (
+    return "sample %d read %s.%03d..%s.%03d (span %d us, %s; from %s.%03d, passes %d since sample %d) shows %s: %s" % (
         sample["n"], TimeText(sample["before"]), sample["before"] % 1000, TimeText(sample["after"]),
-        sample["after"] % 1000, sample["span"], "whole" if sample["whole"] else "may be torn", sample["shows"], bars)
+        sample["after"] % 1000, sample["span"], DescribeEvidence(sample), TimeText(sample["from"]),
+        sample["from"] % 1000, sample["passes"], sample["since"], sample["shows"], bars)
 
 
 def WaitUntilPostedHandled(clock):

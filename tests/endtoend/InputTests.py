@@ -164,47 +164,55 @@ def GrabThumb(self, clock, page, vertical, context):
     self.fail("no press caught the thumb for " + context)
 
 
-def SweptAfterRelease(barId):
-    """What the watch after a release waits for: passes, and the bar, if lit, seen at places
-    enough (or no longer lit)."""
-    def Enough(samples):
-        # One place more than judged: the samples of the first pass after the release, all at
-        # one place, are not judged.
-        positions = {sample["bars"][barId][3] for sample in samples if sample["bars"][barId][2] == LitPage}
-        return len(AfterAPass(samples)) >= WatchedPasses and (
-            len(positions) > WatchedPositions or any(sample["bars"][barId][2] != LitPage for sample in samples))
-    return Enough
-
-
 def LookBeside(sample, barId):
     """What a sample's bars show, but for the one held: its own look changes with the release,
     before any pass."""
     return tuple(item for item in sorted(sample["bars"].items()) if item[0] != barId)
 
 
-def CaughtUp(self, held, after, barId, context):
-    """The samples read wholly two passes or more after the release, told by the bars beside the
-    held one (its own look changes with the release, before any pass). Every read of the held
-    samples showed the last pass before the press, and readings follow one another, so a sample
-    that differs from them has a read of the first pass after the release or a later one, and
-    every read of the sample after it came in that pass or later; a change between two samples
-    from there on takes one of the later sample's reads a pass further, so every read of the
-    sample after that one came two passes on or more. The first pass still shows the time taken
-    before the press; every later one shows a time sampled after the release, that is after the
-    last sample of the hold. The samples before them may show any time from the one held on, and
-    may be torn whatever their timing: the release's own messages may still wait in the queue
-    then, and the pump handles a waiting message in place of its sleep, so two passes may lie
-    closer than the sleep."""
-    self.assertTrue(after, "the thumbs did not move again after " + context)
-    looks = [LookBeside(sample, barId) for sample in [held[-1]] + after]
+def TwoPassesOn(reference, samples, barId):
+    """The index in samples from which every sample was read two passes or more after the look
+    of reference, told by the bars beside the held one; None while the samples do not show it.
+    Readings follow one another, so a sample that differs from reference has a read of the next
+    pass or a later one, and every read of the sample after it came in that pass or later; a
+    change between two samples from there on takes one of the later sample's reads a pass
+    further, so every read of the sample after that one came two passes on or more."""
+    looks = [LookBeside(sample, barId) for sample in [reference] + samples]
     changes = [index for index in range(1, len(looks)) if looks[index] != looks[index - 1]]
-    self.assertTrue(changes, "no pass after " + context)
-    later = [index for index in changes if index >= changes[0] + 2]
-    self.assertTrue(later and later[0] < len(after), "no sample two passes after " + context)
-    # looks[index] is after[index - 1]: the sample after the one at later[0].
-    for sample in after[:later[0]]:
-        AssertShowsOneOf(dict(sample, whole=0), TimesBetween(held[-1], sample), "after " + context)
-    caughtUp = after[later[0]:]
+    later = [index for index in changes if changes and index >= changes[0] + 2]
+    # looks[index] is samples[index - 1]: the samples from the one after it on.
+    return later[0] if later and later[0] < len(samples) else None
+
+
+def SweptAfterRelease(barId):
+    """What the watch after a release waits for: passes, and, from two passes after the first
+    sample of the watch's lines after the release (TwoPassesOn), the bar seen at the places that
+    CaughtUp judges (or no longer lit). CaughtUp counts them over its samples two passes after
+    the last held one, which begin no later than these: the same changes, counted from a sample
+    no later."""
+    def Enough(samples):
+        if not samples or len(AfterAPass(samples)) < WatchedPasses:
+            return False
+        start = TwoPassesOn(samples[0], samples[1:], barId)
+        judged = samples[1:][start:] if start is not None else []
+        positions = {sample["bars"][barId][3] for sample in judged if sample["bars"][barId][2] == LitPage}
+        return bool(judged) and (len(positions) >= WatchedPositions or
+                                 any(sample["bars"][barId][2] != LitPage for sample in judged))
+    return Enough
+
+
+def CaughtUp(self, held, after, barId, context):
+    """The samples read two passes or more after the release (TwoPassesOn from the last held
+    sample: every read of the held samples showed the last pass before the press). The first
+    pass still shows the time taken before the press; every later one shows a time sampled after
+    the release, that is after the last sample of the hold. The samples before them may show any
+    time from the one held on."""
+    self.assertTrue(after, "the thumbs did not move again after " + context)
+    start = TwoPassesOn(held[-1], after, barId)
+    self.assertIsNotNone(start, "no sample two passes after " + context)
+    for sample in after[:start]:
+        AssertShowsOneOf(sample, TimesBetween(held[-1], sample), "after " + context)
+    caughtUp = after[start:]
     for sample in caughtUp:
         AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),
                          "the time shown did not catch up after " + context)

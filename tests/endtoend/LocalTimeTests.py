@@ -12,6 +12,7 @@ The observer runs in UTC, or with QUORVALE_LOCAL_TIME in the zone that test-watc
 test (tests/support/LocalZone.py); the expected times are the observer's plus the offset of the
 clock's zone from it, worked out here."""
 
+import collections
 import os
 import time
 import unittest
@@ -125,8 +126,8 @@ def AssertLitTogether(samples, before, first, context):
     """A carry lights its new segments in one pass, and each lit pass moves every one of them a
     step. The segments that no earlier time of the clock's run lit (before: every time it may have
     shown since it started) still had their start level and their first way, up
-    (tests/support/ExpectedStartLevels.h); so in every sample of the carry's first second shown
-    whole by its timing, one count of passes since the carry puts each of them where it stands.
+    (tests/support/ExpectedStartLevels.h); so in every whole sample of the carry's first second,
+    one count of passes since the carry puts each of them where it stands.
     A clock that lit some of them a pass after the others (the old hour shown with the new minutes
     for a pass) fails here in any such sample, not only in one read in that pass: every step flips
     a place between odd and even, so the two counts never meet."""
@@ -145,8 +146,8 @@ def AssertLitTogether(samples, before, first, context):
 def WatchAcrossCarry(test, last, first):
     """Starts a clock whose zone puts it LeadSeconds before the carry, and watches it until the
     carry's first second has been shown and two more after it: every second in order, the last one
-    before the carry and then the first one after it shown, and the first one in some sample shown
-    whole by its timing, which AssertLitTogether judges. An attempt may see nothing of the carry:
+    before the carry and then the first one after it shown, and the first one in some whole
+    sample, which AssertLitTogether judges. An attempt may see nothing of the carry:
     a clock that came up too late for it, a clock held up across it by a busy machine (it then
     skipped one of the two seconds, which AssertSecondsInOrder allows only on that evidence), or one
     whose samples of the carry's first second were all read across passes. Then another clock is
@@ -166,9 +167,8 @@ def WatchAcrossCarry(test, last, first):
             StopClock(watch.clock)
             continue
         # One watch across the carry, so that no second can fall between two watches. One only:
-        # a second watch beside it has its reads answered among this one's, and on a busy machine
-        # then none of either was read whole in the carry's first second (70 read, spans 10 to
-        # 22 ms, where one watch alone read a third to two thirds of them whole).
+        # a second watch beside it has its reads answered among this one's, each holding the
+        # clock's looks for the other, so that fewer of either are whole.
         watch.Take(carryMonotonic - time.monotonic() + 3)
         untilCarry = (SecondOfDay(first) * 1000 - watch.firstRead) % DayMilliseconds
         if untilCarry < 500 or untilCarry > DayMilliseconds // 2:
@@ -184,8 +184,10 @@ def WatchAcrossCarry(test, last, first):
             missed.append("a clock held up across the carry showed %s" % " ".join(watch.shown[:8]))
         elif not whole:
             spans = sorted(sample["span"] for sample, text in watch.shownSamples if text == first)
-            missed.append("no sample of %s was read whole (%d read, spans %s us)" % (
-                first, len(spans), "..".join(str(span) for span in spans[:1] + spans[-1:])))
+            evidence = collections.Counter(sample["evidence"] for sample, text in watch.shownSamples if text == first)
+            missed.append("no sample of %s was whole (%d read, spans %s us; evidence %s)" % (
+                first, len(spans), "..".join(str(span) for span in spans[:1] + spans[-1:]),
+                ", ".join("%s %d" % item for item in sorted(evidence.items()))))
         else:
             AssertLitTogether(whole, TimesFromTo(startedAt - 1000, SecondOfDay(last) * 1000), first,
                               "in %s" % zone)

@@ -200,7 +200,7 @@ def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
     capture, while a watch in the background samples the bars before the press, while it is
     held and after the release, until afterwards(samples after the release) holds (at least
     one such sample by default). Returns (before, held, after): held is the run of samples
-    that show one look and holds every sample read wholly between the capture and the release;
+    that show one look and holds every sample read within the time from the capture to the release;
     after begins with the first sample that changed."""
     watch = StartWatch(clock)
     try:
@@ -243,6 +243,5 @@ def WaitUntilInputHandled(clock):
 
 def WatchAfterInput(clock):
     """A watch after an action, of passes enough to judge the bars (WatchedPasses, and
-    WatchedPositions places of every thumb lit throughout), with a sample shown whole by its
-    timing among them."""
+    WatchedPositions places of every thumb lit throughout), with a whole sample among them."""
     return WatchUntil(clock, passes=WatchedPasses, positions=WatchedPositions, whole=1)

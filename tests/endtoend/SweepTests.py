@@ -3,14 +3,13 @@ segment; a lit thumb (the lit page) sweeps from 0 to the top level and back by o
 pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit
 (the numbers: tests/support/ExpectedBars.h and ExpectedSweep.h).
 
-The clock answers another process's reads only inside its message pump, between two passes,
-and the probe sends the 42 reads of a sample together, so one sample shows one moment between
-passes. Consecutive samples are usually one pass apart, sometimes none (two reads in the same
-pump step) or more (the observer was late). The observer tells the pass count from the sweep:
-the fewest passes that carry every lit thumb along its sweep to where it shows. On a busy
-machine the answers of one sample may come from several pump steps, some thumbs a pass or
-more further than others; no count explains such a torn sample (its passes is -1), however
-torn. It is judged only by what holds at any moment, and the next whole sample is judged
+The clock answers another process's reads only in its looks at its queue, between two passes,
+and the probe sends the 42 reads of a sample together, so one sample usually shows one moment
+between passes. Consecutive samples are usually one pass apart, sometimes none (two samples in
+the same look) or more (the observer was late). The observer tells the pass count from the
+sweep: the fewest passes that carry every lit thumb along its sweep to where it shows. On a busy
+machine the answers of one sample may come from several looks, some thumbs a pass or more
+further than others; no count explains such a torn sample (its passes is -1), however torn. It is judged only by what holds at any moment, and the next whole sample is judged
 against the last whole one (its since). A clock that moved its thumbs unevenly would look
 torn throughout, and one that moved them two steps a pass would never show two samples one
 pass apart: the watch waits for twenty such pairs.
@@ -25,7 +24,7 @@ spell a third time, which the watch counts as a change. So a watch sees thumbs s
 segment goes dark and resume as it lights again, and the test says how often it judged each;
 only where such a change fell between samples that may be torn is it not judged.
 
-The observer also follows the sweep over the samples shown whole by their timing alone (whole=1):
+The observer also follows the sweep over the whole samples (whole=1, the evidence of one look):
 each must be one count of passes on from the last such one, or the watch fails naming both
 (ClockHarness.AssertNoSweepFault)."""
 
@@ -63,7 +62,7 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-# Samples shown whole by their timing, whose sweep the observer judges strictly.
+# Whole samples, whose sweep the observer judges strictly.
 WholeSamples = 10
 Goals = {"passes": Passes, "singles": SinglePasses, "positions": TopLevel + 1, "newSeconds": 4, "whole": WholeSamples}
 Watched = []

@@ -2,9 +2,9 @@
 bars' pages (lit or dark) match its own local time, second by second.
 
 The watch lasts until the time shown has changed four times, however slow the machine. Each
-sample is judged by the one rule for the time shown (AssertShowsOneOf): a sample shown whole by
-its timing shows exactly one allowed second. One whose timing allows that the first pass of a
-new second cut its reads in two may show no single time; such a torn sample (its pages may even
+sample is judged by the one rule for the time shown (AssertShowsOneOf): a whole sample shows
+exactly one allowed second. One without the evidence of one look, which the first pass of a new
+second may have cut in two, may show no single time; such a torn sample (its pages may even
 spell a third time) can only lie where the time shown changes, between a sample of the second
 before and one of the second after (for the watch's first or last sample, the second next to the
 one shown beside it), one at most per change."""

@@ -1,28 +1,10 @@
-// The observer's readings: the bars of the clock's window, 42 reads sent together from a
-// thread per bar (ReadClock), their timing (ShownWhole), the time the bars spell, the bars'
-// rules, and the counters and bar numbers that the other parts share.
+// The observer's readings: the bars of the clock's window, read from a thread per bar, each bar
+// read again until every bar's read has been answered and once more (ReadClock), the bench's
+// single reads (AskBars), and the performance counter they are timed by.
 #include "tests/observer/ClockObserver.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "tests/support/ExpectedGlyphs.h"
-
-int32_t BarIdOfNumber(int32_t number)
-{
-    return ExpectedBarId((number - 1) / ExpectedSegments + 1, (number - 1) % ExpectedSegments + 1);
-}
-
-BarReading* BarOfNumber(ClockReading* reading, int32_t number)
-{
-    return &reading->Bars[(number - 1) / ExpectedSegments + 1][(number - 1) % ExpectedSegments + 1];
-}
-
-const BarReading* BarOfNumber(const ClockReading* reading, int32_t number)
-{
-    return &reading->Bars[(number - 1) / ExpectedSegments + 1][(number - 1) % ExpectedSegments + 1];
-}
 
 static LONGLONG CounterFrequency()
 {
@@ -44,15 +26,21 @@ double CounterMilliseconds(LONGLONG from, LONGLONG to)
     return static_cast<double>(to - from) * 1000.0 / static_cast<double>(CounterFrequency());
 }
 
+static int32_t CounterMicroseconds(LONGLONG from, LONGLONG to)
+{
+    return static_cast<int32_t>(CounterMilliseconds(from, to) * 1000.0);
+}
+
 int32_t MillisecondOfDay(const SYSTEMTIME& time)
 {
     return ((time.wHour * 60 + time.wMinute) * 60 + time.wSecond) * 1000 + time.wMilliseconds;
 }
+
 // ---- reading the bars
 
 // One reader thread per bar: the clock answers another process's reads only when it looks
-// at its queue, once a pass, so 42 requests one after another would span many passes and
-// mix the bars of different moments. Sent together, they are answered within one look.
+// at its queue, once a pass, so 42 reads one after another would span many passes and mix the
+// bars of different moments. Sent together, they are answered within one look, or a few.
 struct BarReader {
     HWND Bar;
     HANDLE Start;
@@ -62,7 +50,7 @@ struct BarReader {
 static BarReader Readers[ObservedBars + 1];
 static int32_t ReadersStarted = 0;
 // QUORVALE_TEAR_MS=N: in every other reading at random, each reader waits a random 0..N ms
-// before it asks, so that the answers of that reading spread over several pump steps, as on a
+// before it asks, so that the answers of that reading spread over several looks, as on a
 // slow machine (scripts/slow-machine.sh).
 static int32_t TearMilliseconds = 0;
 static volatile LONG TearDraws = 0;
@@ -75,30 +63,108 @@ static uint32_t TearDraw()
 static HWND ReadersWindow = 0;
 static volatile LONG Unanswered = 0;
 static HANDLE AllAnswered = 0;
+// The bars' reads of the reading under way not yet answered: a reader reads its bar again
+// until it sees 0 before it sends, so that its last read leaves after every bar's read.
+static volatile LONG ReadsUnanswered = 0;
+// 1 while a reading asks for more than the first reads (ReadClock, not AskBars).
+static volatile LONG ReadingAgain = 0;
 
-static int32_t ReadBar(HWND bar, BarReading* reading)
+struct ScrollValues {
+    int32_t Read;
+    int32_t Minimum;
+    int32_t Maximum;
+    int32_t Page;
+    int32_t Position;
+    int32_t TrackPosition;
+};
+
+static ScrollValues ReadBar(HWND bar)
 {
-    std::memset(reading, 0, sizeof *reading);
+    ScrollValues values = {};
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     DWORD_PTR answer = 0;
-    reading->SentAt = CounterNow();
     // The platform carries the structure across to the clock's process and back.
-    int32_t read = bar != 0 &&
-                   SendMessageTimeoutA(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL,
-                                       AnswerMilliseconds, &answer) != 0 &&
-                   answer != 0;
-    reading->AnsweredAt = CounterNow();
-    if (!read)
-        return 0;
-    reading->Read = 1;
-    reading->Minimum = info.nMin;
-    reading->Maximum = info.nMax;
-    reading->Page = static_cast<int32_t>(info.nPage);
-    reading->Position = info.nPos;
-    reading->TrackPosition = info.nTrackPos;
-    return 1;
+    values.Read = bar != 0 &&
+                  SendMessageTimeoutA(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info), SMTO_NORMAL,
+                                      AnswerMilliseconds, &answer) != 0 &&
+                  answer != 0;
+    if (values.Read) {
+        values.Minimum = info.nMin;
+        values.Maximum = info.nMax;
+        values.Page = static_cast<int32_t>(info.nPage);
+        values.Position = info.nPos;
+        values.TrackPosition = info.nTrackPos;
+    }
+    return values;
+}
+
+static int32_t SameValues(const ScrollValues& values, const BarReading& reading)
+{
+    return values.Read == reading.Read && values.Minimum == reading.Minimum && values.Maximum == reading.Maximum &&
+           values.Page == reading.Page && values.Position == reading.Position &&
+           values.TrackPosition == reading.TrackPosition;
+}
+
+static void TakeValues(BarReading* reading, const ScrollValues& values)
+{
+    reading->Read = values.Read;
+    reading->Minimum = values.Minimum;
+    reading->Maximum = values.Maximum;
+    reading->Page = values.Page;
+    reading->Position = values.Position;
+    reading->TrackPosition = values.TrackPosition;
+}
+
+// The reads of one bar for one reading. For AskBars one read. For ReadClock, first a read that
+// waits in the clock's queue for its next look; then, sent as soon as that is answered, while the
+// look goes on, the bar's read, whose values the reading keeps; then reads again, each sent as
+// soon as the one before came back, until every bar's read has been answered, and once more. So
+// the reads keep the clock's look going while the other bars' reads arrive, each reader's last
+// read leaves after every bar's read was answered, and every read from the bar's read on is sent
+// while a look goes on, not long before the look that answers it.
+static void ReadForReading(BarReader* reader)
+{
+    BarReading* reading = &reader->Reading;
+    std::memset(reading, 0, sizeof *reading);
+    ScrollValues values = {};
+    if (ReadingAgain) {
+        reading->WaitingSentAt = CounterNow();
+        values = ReadBar(reader->Bar);
+        reading->WaitingAnsweredAt = CounterNow();
+        reading->Reads++;
+    }
+    if (!ReadingAgain || values.Read) {
+        reading->SentAt = CounterNow();
+        values = ReadBar(reader->Bar);
+        reading->AnsweredAt = CounterNow();
+        reading->Reads++;
+    }
+    reading->LastSentAt = reading->SentAt;
+    TakeValues(reading, values);
+    InterlockedDecrement(&ReadsUnanswered);
+    if (!ReadingAgain || !values.Read)
+        return;
+    LONGLONG previousSent = reading->SentAt;
+    for (int32_t last = 0; !last;) {
+        last = InterlockedCompareExchange(&ReadsUnanswered, 0, 0) == 0;
+        LONGLONG sent = CounterNow();
+        ScrollValues again = ReadBar(reader->Bar);
+        LONGLONG now = CounterNow();
+        // From the send of the read before, before the clock answered it, to this answer: every
+        // look of the clock between the two answers lies within it.
+        int32_t link = CounterMicroseconds(previousSent, now);
+        reading->LongestLinkMicroseconds =
+            link > reading->LongestLinkMicroseconds ? link : reading->LongestLinkMicroseconds;
+        reading->Moved = reading->Moved || !SameValues(again, *reading);
+        reading->LastSentAt = sent;
+        reading->SentAfterAll = last;
+        reading->Reads++;
+        previousSent = sent;
+        if (!again.Read)
+            return;
+    }
 }
 
 static HANDLE ReaderThreads[ObservedBars + 1];
@@ -125,7 +191,7 @@ static DWORD WINAPI ReadBarWhenAsked(void* parameter)
             return 0;
         if (TearMilliseconds > 0 && TearThisReading)
             Sleep(TearDraw() % static_cast<uint32_t>(TearMilliseconds + 1));
-        ReadBar(reader->Bar, &reader->Reading);
+        ReadForReading(reader);
         if (InterlockedDecrement(&Unanswered) == 0)
             SetEvent(AllAnswered);
     }
@@ -191,13 +257,13 @@ static void AimReaders(HWND clock)
     ReadersWindow = clock;
 }
 
-void AskBars(HWND clock, int32_t first, int32_t last)
+static void SendReaders(HWND clock, int32_t first, int32_t last, int32_t again)
 {
-    if (!StartReaders())
-        return;
     AimReaders(clock);
     ResetEvent(AllAnswered);
     Unanswered = last - first + 1;
+    ReadsUnanswered = last - first + 1;
+    ReadingAgain = again;
     if (first == 1 && last == ObservedBars) {
         LONG generation = ++AllGeneration;
         ResetEvent(AllStart[(generation + 1) % 2]);
@@ -206,6 +272,12 @@ void AskBars(HWND clock, int32_t first, int32_t last)
     }
     for (int32_t number = first; number <= last; number++)
         SetEvent(Readers[number].Start);
+}
+
+void AskBars(HWND clock, int32_t first, int32_t last)
+{
+    if (StartReaders())
+        SendReaders(clock, first, last, 0);
 }
 
 int32_t BarsAnswered()
@@ -225,129 +297,28 @@ int32_t ReadClock(HWND clock, ClockReading* reading)
         return 0;
     if (TearMilliseconds > 0)
         TearThisReading = TearDraw() % 2;
-    GetLocalTime(&reading->LocalBefore);
-    AskBars(clock, 1, ObservedBars);
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    reading->LocalBefore = MillisecondOfDay(local);
+    SendReaders(clock, 1, ObservedBars, 1);
     // Each reader gives up after its own timeout, so all of them end.
     WaitForSingleObject(AllAnswered, INFINITE);
-    reading->After = CounterNow();
-    GetLocalTime(&reading->LocalAfter);
-    reading->Complete = 1;
-    LONGLONG firstSent = Readers[1].Reading.SentAt;
+    reading->EndedAt = CounterNow();
+    GetLocalTime(&local);
+    reading->LocalAfter = MillisecondOfDay(local);
+    LONGLONG firstSent = Readers[1].Reading.WaitingSentAt;
     LONGLONG lastSent = firstSent;
-    LONGLONG firstAnswer = Readers[1].Reading.AnsweredAt;
-    LONGLONG lastAnswer = firstAnswer;
+    LONGLONG firstAnswer = Readers[1].Reading.WaitingAnsweredAt;
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = Readers[number].Reading;
         *BarOfNumber(reading, number) = bar;
-        reading->Complete = reading->Complete && bar.Read;
-        firstSent = bar.SentAt < firstSent ? bar.SentAt : firstSent;
-        lastSent = bar.SentAt > lastSent ? bar.SentAt : lastSent;
-        firstAnswer = bar.AnsweredAt < firstAnswer ? bar.AnsweredAt : firstAnswer;
-        lastAnswer = bar.AnsweredAt > lastAnswer ? bar.AnsweredAt : lastAnswer;
+        firstSent = bar.WaitingSentAt < firstSent ? bar.WaitingSentAt : firstSent;
+        lastSent = bar.WaitingSentAt > lastSent ? bar.WaitingSentAt : lastSent;
+        firstAnswer = bar.WaitingAnsweredAt < firstAnswer ? bar.WaitingAnsweredAt : firstAnswer;
     }
-    reading->SpanMicroseconds = static_cast<int32_t>(CounterMilliseconds(firstSent, lastAnswer) * 1000.0);
-    reading->WaitMicroseconds = static_cast<int32_t>(CounterMilliseconds(lastSent, firstAnswer) * 1000.0);
-    reading->ShownWhole = reading->Complete && reading->SpanMicroseconds < ExpectedPumpSleep * 1000;
-    reading->FirstAnswerAt = firstAnswer;
+    reading->SpanMicroseconds = CounterMicroseconds(firstSent, reading->EndedAt);
+    reading->WaitMicroseconds = CounterMicroseconds(lastSent, firstAnswer);
+    JudgeWhole(reading);
     DecodeReading(reading);
     return reading->Complete;
-}
-
-void DecodeReading(ClockReading* reading)
-{
-    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
-        char shown = '?';
-        for (int32_t value = 0; value <= 9; value++) {
-            int32_t matches = 1;
-            for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
-                int32_t page = reading->Bars[digit][segment].Page;
-                int32_t lit = page == ExpectedLitPage ? 1 : page == ExpectedDarkPage ? 0 : -1;
-                matches = matches && lit == ExpectedSegment(value, segment);
-            }
-            if (matches)
-                shown = static_cast<char>('0' + value);
-        }
-        reading->TimeText[digit - 1] = shown;
-    }
-    reading->TimeText[ExpectedDigits] = 0;
-}
-
-void TimeTextOf(const SYSTEMTIME& time, char text[ExpectedDigits + 1])
-{
-    std::snprintf(text, ExpectedDigits + 1, "%02u%02u%02u", time.wHour % 100u, time.wMinute % 100u,
-                  time.wSecond % 100u);
-}
-
-void MarkLitSeconds(const SYSTEMTIME& from, const SYSTEMTIME& to, int32_t marginSeconds,
-                    int32_t lit[ExpectedDigits + 1][ExpectedSegments + 1])
-{
-    const ULONGLONG second = 10000000ull;   // in the FILETIME's units of 100 ns
-    FILETIME first, last;
-    SystemTimeToFileTime(&from, &first);
-    SystemTimeToFileTime(&to, &last);
-    ULARGE_INTEGER moment = {{first.dwLowDateTime, first.dwHighDateTime}};
-    ULARGE_INTEGER end = {{last.dwLowDateTime, last.dwHighDateTime}};
-    moment.QuadPart -= second * static_cast<ULONGLONG>(marginSeconds);
-    end.QuadPart += second * static_cast<ULONGLONG>(marginSeconds);
-    for (; moment.QuadPart <= end.QuadPart; moment.QuadPart += second) {
-        FILETIME instant = {moment.LowPart, moment.HighPart};
-        SYSTEMTIME time;
-        FileTimeToSystemTime(&instant, &time);
-        char text[ExpectedDigits + 1];
-        TimeTextOf(time, text);
-        for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
-            for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
-                lit[digit][segment] |= ExpectedSegment(text[digit - 1] - '0', segment);
-    }
-}
-
-int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size)
-{
-    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
-        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
-            const BarReading& bar = reading.Bars[digit][segment];
-            const char* broken = 0;
-            if (!bar.Read)
-                broken = "does not answer";
-            else if (bar.Minimum != ExpectedMinimum || bar.Maximum != ExpectedMaximum)
-                broken = "range is not that of a segment";
-            else if (bar.Page != ExpectedLitPage && bar.Page != ExpectedDarkPage)
-                broken = "page is neither the lit nor the dark one";
-            else if (bar.Position < 0 || bar.Position > ExpectedTopLevel)
-                broken = "position is outside the sweep";
-            if (broken != 0) {
-                std::snprintf(problem, size,
-                              "bar %d %s (range %d..%d, page %d, position %d; expected range %d..%d, page %d lit or %d "
-                              "dark, position 0..%d)",
-                              ExpectedBarId(digit, segment), broken, bar.Minimum, bar.Maximum, bar.Page, bar.Position,
-                              ExpectedMinimum, ExpectedMaximum, ExpectedLitPage, ExpectedDarkPage, ExpectedTopLevel);
-                return 1;
-            }
-        }
-    }
-    return 0;
-}
-
-void PrintReading(const char* label, const ClockReading& reading)
-{
-    std::printf("%s: shows %s at %02u:%02u:%02u.%03u, bars (page:position)", label, reading.TimeText,
-                reading.LocalBefore.wHour, reading.LocalBefore.wMinute, reading.LocalBefore.wSecond,
-                reading.LocalBefore.wMilliseconds);
-    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
-        std::printf(" |");
-        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
-            std::printf(" %d:%d", reading.Bars[digit][segment].Page, reading.Bars[digit][segment].Position);
-    }
-    std::printf("\n");
-}
-
-int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later)
-{
-    for (int32_t number = 1; number <= ObservedBars; number++) {
-        const BarReading& was = *BarOfNumber(&earlier, number);
-        const BarReading& now = *BarOfNumber(&later, number);
-        if (was.Page != now.Page || was.Position != now.Position)
-            return 1;
-    }
-    return 0;
 }

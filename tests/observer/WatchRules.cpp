@@ -1,13 +1,207 @@
-// The observer's rules over a watch of readings: the passes and the sweep followed over
-// whole readings, the sweep proven over the readings shown whole by their timing (sweep
-// faults), the readings' pace, the time shown (EarliestShownTime, ShownFrom,
-// ShowsLocalTime), the goals a caller waits for, and the fence for posted messages.
-#include "tests/observer/ClockObserver.h"
+// The observer's rules over readings, with no platform header (ObserverRules.h): the evidence
+// of a whole reading, the time the bars spell and the bars' rules, and over a watch the passes
+// and the sweep followed, the sweep judged over whole readings (sweep faults), the
+// time shown (EarliestShownTime, ShownFrom, ShowsLocalTime) and the goals.
+#include "tests/observer/ObserverRules.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/ExpectedGlyphs.h"
 #include "tests/support/ExpectedSweep.h"
+
+int32_t BarIdOfNumber(int32_t number)
+{
+    return ExpectedBarId((number - 1) / ExpectedSegments + 1, (number - 1) % ExpectedSegments + 1);
+}
+
+BarReading* BarOfNumber(ClockReading* reading, int32_t number)
+{
+    return &reading->Bars[(number - 1) / ExpectedSegments + 1][(number - 1) % ExpectedSegments + 1];
+}
+
+const BarReading* BarOfNumber(const ClockReading* reading, int32_t number)
+{
+    return &reading->Bars[(number - 1) / ExpectedSegments + 1][(number - 1) % ExpectedSegments + 1];
+}
+
+// ---- the evidence of a whole reading
+
+void JudgeWhole(ClockReading* reading)
+{
+    reading->Complete = 1;
+    reading->Reads = 0;
+    int64_t lastAnswer = 0;
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& bar = *BarOfNumber(reading, number);
+        reading->Complete = reading->Complete && bar.Read;
+        reading->Reads += bar.Reads;
+        lastAnswer = number == 1 || bar.AnsweredAt > lastAnswer ? bar.AnsweredAt : lastAnswer;
+    }
+    int32_t evidence = reading->Complete ? EvidenceWhole : EvidenceIncomplete;
+    int32_t named = 0;
+    for (int32_t number = 1; number <= ObservedBars && evidence == EvidenceWhole; number++) {
+        const BarReading& bar = *BarOfNumber(reading, number);
+        named = number;
+        // The reader's own word that its last read left after every bar's read was answered, and
+        // the counters that show it.
+        if (!bar.SentAfterAll || bar.LastSentAt <= lastAnswer)
+            evidence = EvidenceNotReadAgain;
+        else if (bar.Moved)
+            evidence = EvidenceMoved;
+        else if (bar.LongestLinkMicroseconds >= LinkMilliseconds * 1000)
+            evidence = EvidenceLongLink;
+    }
+    if (evidence == EvidenceWhole || evidence == EvidenceIncomplete) {
+        named = 0;
+        for (int32_t number = 1; number <= ObservedBars && evidence == EvidenceIncomplete && named == 0; number++)
+            named = BarOfNumber(reading, number)->Read ? 0 : number;
+    }
+    reading->Evidence = evidence;
+    reading->EvidenceBar = named;
+    reading->Whole = evidence == EvidenceWhole;
+}
+
+void DescribeEvidence(const ClockReading& reading, char* text, size_t size)
+{
+    int32_t id = reading.EvidenceBar > 0 ? BarIdOfNumber(reading.EvidenceBar) : 0;
+    const BarReading* bar = reading.EvidenceBar > 0 ? BarOfNumber(&reading, reading.EvidenceBar) : 0;
+    switch (reading.Evidence) {
+    case EvidenceWhole:
+        std::snprintf(text, size,
+                      "whole: every bar read again after all bars' reads were answered, unchanged (%d reads)",
+                      reading.Reads);
+        return;
+    case EvidenceIncomplete:
+        std::snprintf(text, size, "not whole: bar %d did not answer", id);
+        return;
+    case EvidenceNotReadAgain:
+        std::snprintf(text, size, "not whole: bar %d was not read again after all bars' reads were answered (%d reads)",
+                      id, bar->Reads);
+        return;
+    case EvidenceMoved:
+        std::snprintf(text, size, "not whole: bar %d changed between its reads, a pass lay between them", id);
+        return;
+    case EvidenceLongLink:
+        std::snprintf(text, size, "not whole: two reads of bar %d lay %d us apart, %d ms or more", id,
+                      bar->LongestLinkMicroseconds, LinkMilliseconds);
+        return;
+    default:
+        std::snprintf(text, size, "not judged");
+    }
+}
+
+const char* EvidenceName(int32_t evidence)
+{
+    static const char* const Names[] = {"none", "whole", "incomplete", "notreadagain", "moved", "longlink"};
+    return evidence >= EvidenceWhole && evidence <= EvidenceLongLink ? Names[evidence] : Names[0];
+}
+
+// ---- the time the bars spell, and the bars' rules
+
+void DecodeReading(ClockReading* reading)
+{
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
+        char shown = '?';
+        for (int32_t value = 0; value <= 9; value++) {
+            int32_t matches = 1;
+            for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
+                int32_t page = reading->Bars[digit][segment].Page;
+                int32_t lit = page == ExpectedLitPage ? 1 : page == ExpectedDarkPage ? 0 : -1;
+                matches = matches && lit == ExpectedSegment(value, segment);
+            }
+            if (matches)
+                shown = static_cast<char>('0' + value);
+        }
+        reading->TimeText[digit - 1] = shown;
+    }
+    reading->TimeText[ExpectedDigits] = 0;
+}
+
+int32_t SecondOfDay(const char* text)
+{
+    return ((text[0] - '0') * 10 + text[1] - '0') * 3600 + ((text[2] - '0') * 10 + text[3] - '0') * 60 +
+           (text[4] - '0') * 10 + text[5] - '0';
+}
+
+void TimeTextOfMillisecond(int32_t millisecondOfDay, char text[ExpectedDigits + 1])
+{
+    int32_t second = (millisecondOfDay / 1000 % 86400 + 86400) % 86400;
+    std::snprintf(text, ExpectedDigits + 1, "%02d%02d%02d", second / 3600, second / 60 % 60, second % 60);
+}
+
+void MarkLitSeconds(int32_t from, int32_t to, int32_t marginSeconds,
+                    int32_t lit[ExpectedDigits + 1][ExpectedSegments + 1])
+{
+    int32_t first = from / 1000 - marginSeconds;
+    int32_t last = to / 1000 + marginSeconds;
+    if (to < from)
+        last += 86400;   // read across midnight
+    for (int32_t second = first; second <= last; second++) {
+        char text[ExpectedDigits + 1];
+        TimeTextOfMillisecond(second * 1000, text);
+        for (int32_t digit = 1; digit <= ExpectedDigits; digit++)
+            for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
+                lit[digit][segment] |= ExpectedSegment(text[digit - 1] - '0', segment);
+    }
+}
+
+int32_t FindBarProblem(const ClockReading& reading, char* problem, size_t size)
+{
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++) {
+            const BarReading& bar = reading.Bars[digit][segment];
+            const char* broken = 0;
+            if (!bar.Read)
+                broken = "does not answer";
+            else if (bar.Minimum != ExpectedMinimum || bar.Maximum != ExpectedMaximum)
+                broken = "range is not that of a segment";
+            else if (bar.Page != ExpectedLitPage && bar.Page != ExpectedDarkPage)
+                broken = "page is neither the lit nor the dark one";
+            else if (bar.Position < 0 || bar.Position > ExpectedTopLevel)
+                broken = "position is outside the sweep";
+            if (broken != 0) {
+                std::snprintf(problem, size,
+                              "bar %d %s (range %d..%d, page %d, position %d; expected range %d..%d, page %d lit or %d "
+                              "dark, position 0..%d)",
+                              ExpectedBarId(digit, segment), broken, bar.Minimum, bar.Maximum, bar.Page, bar.Position,
+                              ExpectedMinimum, ExpectedMaximum, ExpectedLitPage, ExpectedDarkPage, ExpectedTopLevel);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void PrintReading(const char* label, const ClockReading& reading)
+{
+    char evidence[160];
+    DescribeEvidence(reading, evidence, sizeof evidence);
+    char before[ExpectedDigits + 1];
+    char after[ExpectedDigits + 1];
+    TimeTextOfMillisecond(reading.LocalBefore, before);
+    TimeTextOfMillisecond(reading.LocalAfter, after);
+    std::printf("%s: shows %s, read %s.%03d..%s.%03d (span %d us, %s), bars (page:position)", label, reading.TimeText,
+                before, reading.LocalBefore % 1000, after, reading.LocalAfter % 1000, reading.SpanMicroseconds,
+                evidence);
+    for (int32_t digit = 1; digit <= ExpectedDigits; digit++) {
+        std::printf(" |");
+        for (int32_t segment = 1; segment <= ExpectedSegments; segment++)
+            std::printf(" %d:%d", reading.Bars[digit][segment].Page, reading.Bars[digit][segment].Position);
+    }
+    std::printf("\n");
+}
+
+int32_t BarsChanged(const ClockReading& earlier, const ClockReading& later)
+{
+    for (int32_t number = 1; number <= ObservedBars; number++) {
+        const BarReading& was = *BarOfNumber(&earlier, number);
+        const BarReading& now = *BarOfNumber(&later, number);
+        if (was.Page != now.Page || was.Position != now.Position)
+            return 1;
+    }
+    return 0;
+}
 
 // ---- watching
 
@@ -80,17 +274,11 @@ static void TakeAsBase(ClockReading* base, int32_t* phases, const ClockReading& 
     *base = reading;
 }
 
-static void TakeAsWhole(WatchProgress* progress, const ClockReading& reading, int32_t passes)
+static void TakeAsFollowed(WatchProgress* progress, const ClockReading& reading, int32_t passes)
 {
-    TakeAsBase(&progress->Whole, progress->Phases, reading, passes);
-    progress->WholeIndex = progress->Readings;
-    progress->TornInRow = 0;
-}
-
-static int32_t SecondOfDay(const char* text)
-{
-    return ((text[0] - '0') * 10 + text[1] - '0') * 3600 + ((text[2] - '0') * 10 + text[3] - '0') * 60 +
-           (text[4] - '0') * 10 + text[5] - '0';
+    TakeAsBase(&progress->Followed, progress->Phases, reading, passes);
+    progress->FollowedIndex = progress->Readings;
+    progress->UnexplainedInRow = 0;
 }
 
 // Both readings show a time, the same or one second apart: no segment lit in both can have
@@ -102,13 +290,13 @@ static int32_t LitThroughoutBetween(const ClockReading& earlier, const ClockRead
     return (SecondOfDay(later.TimeText) - SecondOfDay(earlier.TimeText) + 86400) % 86400 <= 1;
 }
 
-// The sweep over the readings shown whole by their timing alone: each must be one count of
-// passes on from the last one, or the clock moved its thumbs otherwise than one step a pass
-// all together (a sweep fault). A count of half the cycle or more, or a change of the time
-// that may have darkened a segment between them, cannot be judged: the places are taken afresh.
+// The sweep over the whole readings: each must be one count of passes on from the last one,
+// or the clock moved its thumbs otherwise than one step a pass all together (a sweep fault). A count of half the cycle
+// or more, or a change of the time that may have darkened a segment between them, cannot be judged: the places are
+// taken afresh.
 static void FollowProvenSweep(WatchProgress* progress, const ClockReading& reading)
 {
-    if (!reading.ShownWhole)
+    if (!reading.Whole)
         return;
     int32_t judged = progress->ProvenReadings > 0 && LitThroughoutBetween(progress->Proven, reading);
     int32_t passes = judged ? SweepPasses(progress->Proven, progress->ProvenPhases, reading) : -1;
@@ -116,6 +304,7 @@ static void FollowProvenSweep(WatchProgress* progress, const ClockReading& readi
         progress->FaultIndex = progress->Readings;
         progress->FaultSince = progress->ProvenIndex;
         progress->FaultBase = progress->Proven;
+        progress->FaultReading = reading;
     }
     TakeAsBase(&progress->Proven, progress->ProvenPhases, reading,
                passes >= 0 && passes < ExpectedSweepCycle / 2 ? passes : -1);
@@ -126,14 +315,14 @@ static void FollowProvenSweep(WatchProgress* progress, const ClockReading& readi
 static void FollowSweep(WatchProgress* progress, const ClockReading& reading)
 {
     FollowProvenSweep(progress, reading);
-    int32_t passes = progress->Readings > 0 ? SweepPasses(progress->Whole, progress->Phases, reading) : -1;
+    int32_t passes = progress->Readings > 0 ? SweepPasses(progress->Followed, progress->Phases, reading) : -1;
     // Half a cycle or more: n passes on and n passes back show the same places, so the count,
     // and the way each thumb goes, are not known, and the places are taken afresh, as from the
-    // first reading and after TornBeforeAnew torn ones in a row.
+    // first reading and after UnexplainedBeforeAnew in a row that no count explains.
     progress->LastPasses = passes < ExpectedSweepCycle / 2 ? passes : -1;
-    progress->LastSince = progress->WholeIndex;
-    if (passes >= 0 || progress->Readings == 0 || ++progress->TornInRow == TornBeforeAnew)
-        TakeAsWhole(progress, reading, progress->LastPasses);
+    progress->LastSince = progress->FollowedIndex;
+    if (passes >= 0 || progress->Readings == 0 || ++progress->UnexplainedInRow == UnexplainedBeforeAnew)
+        TakeAsFollowed(progress, reading, progress->LastPasses);
 }
 
 int32_t ReadingPasses(const WatchProgress& progress)
@@ -144,44 +333,6 @@ int32_t ReadingPasses(const WatchProgress& progress)
 int32_t ReadingSince(const WatchProgress& progress)
 {
     return progress.LastSince;
-}
-
-// The shortest of the latest times of a pass, 0 when none was seen: a pump step lasts at least
-// about as long (the first answers of the readings each a little late).
-static int32_t ShortestStep(const WatchProgress& progress)
-{
-    int32_t shortest = 0;
-    for (int32_t index = 0; index < WatchHistory; index++)
-        if (progress.Steps[index] > 0 && (shortest == 0 || progress.Steps[index] < shortest))
-            shortest = progress.Steps[index];
-    return shortest;
-}
-
-// Moves the next reading's send by half of what this one waited beyond the aim, but never to
-// within the aim of the shortest step, so that the watch sees every pass it can: a reading that
-// just missed a look at the queue waits nearly a step, and the next one is then sent as late
-// as that allows.
-static void LearnPace(WatchProgress* progress, const ClockReading& reading)
-{
-    // The time of one pass: between the first answers of two readings in a row, divided by the
-    // passes that the sweep counts between them.
-    int32_t passes = progress->LastSince == progress->Readings - 1 ? progress->LastPasses : 0;
-    if (passes > 0)
-        progress->Steps[progress->Readings % WatchHistory] = static_cast<int32_t>(
-            CounterMilliseconds(progress->Last.FirstAnswerAt, reading.FirstAnswerAt) * 1000.0 / passes);
-    int32_t shortest = ShortestStep(*progress);
-    int32_t pace = progress->PaceMicroseconds + (reading.WaitMicroseconds - AimMicroseconds) / 2;
-    if (shortest > 0 && pace > shortest - AimMicroseconds)
-        pace = shortest - AimMicroseconds;
-    progress->PaceMicroseconds = pace < 0 ? 0 : pace;
-}
-
-void PaceReading(const WatchProgress& progress)
-{
-    if (progress.Readings == 0)
-        return;
-    while (CounterMilliseconds(progress.Last.After, CounterNow()) * 1000.0 < progress.PaceMicroseconds)
-        Sleep(1);
 }
 
 void AddReading(WatchProgress* progress, const ClockReading& reading)
@@ -204,8 +355,6 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
             progress->NewSeconds++;
         std::memcpy(progress->LastShown, reading.TimeText, sizeof progress->LastShown);
     }
-    if (reading.Complete && progress->Last.Complete)
-        LearnPace(progress, reading);
     if (progress->Readings == 0)
         progress->ShownBefore = reading.LocalBefore;
     else if (changed)
@@ -224,16 +373,14 @@ void AddReading(WatchProgress* progress, const ClockReading& reading)
 // earlier one: so across a change, the latest pass of a reading lies beyond the latest pass
 // of the reading before the one before. Walking back over two such steps finds a reading
 // whose every read was answered two passes or more before the last reading's first.
-int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest)
+int32_t EarliestShownTime(const WatchProgress& progress)
 {
     int32_t last = progress.Readings - 1;
     int32_t current = last - 1;
     int32_t steps = 0;
     while (current >= 0 && last - current < WatchHistory) {
-        if (steps == 2) {
-            *earliest = progress.BeganAt[current % WatchHistory];
-            return 1;
-        }
+        if (steps == 2)
+            return progress.BeganAt[current % WatchHistory];
         if (current >= 2 && progress.Changed[current % WatchHistory]) {
             current -= 2;
             steps++;
@@ -241,23 +388,21 @@ int32_t EarliestShownTime(const WatchProgress& progress, SYSTEMTIME* earliest)
             current -= 1;
         }
     }
-    return 0;
+    return -1;
 }
-
-enum { DayMilliseconds = 86400 * 1000 };
 
 int32_t ShownFrom(const WatchProgress& progress)
 {
-    SYSTEMTIME earliest;
-    if (EarliestShownTime(progress, &earliest))
-        return MillisecondOfDay(earliest);
-    return (MillisecondOfDay(progress.ShownBefore) - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
+    int32_t earliest = EarliestShownTime(progress);
+    if (earliest >= 0)
+        return earliest;
+    return (progress.ShownBefore - ShownLagMilliseconds + DayMilliseconds) % DayMilliseconds;
 }
 
 int32_t ShownSeconds(const WatchProgress& progress)
 {
     int32_t from = ShownFrom(progress) / 1000;
-    return (MillisecondOfDay(progress.Last.LocalAfter) / 1000 - from + 86400) % 86400 + 1;
+    return (progress.Last.LocalAfter / 1000 - from + 86400) % 86400 + 1;
 }
 
 int32_t ShowsLocalTime(const WatchProgress& progress)
@@ -272,16 +417,16 @@ int32_t ShowsLocalTime(const WatchProgress& progress)
 
 int32_t ShowsCurrentSecond(const WatchProgress& progress)
 {
-    return ShowsLocalTime(progress) &&
-           SecondOfDay(progress.Last.TimeText) == MillisecondOfDay(progress.Last.LocalAfter) / 1000;
+    return ShowsLocalTime(progress) && SecondOfDay(progress.Last.TimeText) == progress.Last.LocalAfter / 1000;
 }
 
 void PrintSweepFault(const WatchProgress& progress)
 {
     std::printf("the thumbs did not sweep one step a pass together: no count of passes carries every thumb lit in "
-                "both from reading %d to reading %d, both shown whole by their timing\n",
+                "both from reading %d to reading %d, both whole (the rule of the sweep over whole readings)\n",
                 progress.FaultSince, progress.FaultIndex);
     PrintReading("  the earlier", progress.FaultBase);
+    PrintReading("  the later", progress.FaultReading);
 }
 
 int32_t FewestPositions(const WatchProgress& progress)
@@ -302,109 +447,4 @@ int32_t GoalReached(const WatchProgress& progress, const WatchGoal& goal)
            progress.SinglePasses >= goal.SinglePasses && progress.NewSeconds >= goal.NewSeconds &&
            (goal.Positions == 0 || FewestPositions(progress) >= goal.Positions) &&
            (!goal.ShowsTime || ShowsCurrentSecond(progress)) && progress.ProvenReadings >= goal.WholeReadings;
-}
-
-int32_t WatchClock(HWND clock, const WatchGoal* goal, int32_t milliseconds, int32_t periodMilliseconds,
-                   ReadingSeen seen, void* context, WatchProgress* progress, ClockReading* reading)
-{
-    StartProgress(progress);
-    LONGLONG start = CounterNow();
-    for (;;) {
-        ReadClock(clock, reading);
-        AddReading(progress, *reading);
-        if (seen != 0 && seen(*reading, *progress, context))
-            return WatchStopped;
-        if (goal != 0 && GoalReached(*progress, *goal))
-            return WatchReached;
-        if (progress->SweepFaults > 0)
-            return WatchSweepFault;
-        if (!IsWindow(clock))
-            return WatchWindowGone;
-        if (CounterMilliseconds(start, CounterNow()) > milliseconds)
-            return WatchTimeUp;
-        if (periodMilliseconds > 0)
-            Sleep(static_cast<DWORD>(periodMilliseconds));
-        else
-            PaceReading(*progress);
-    }
-}
-
-int32_t WaitForGoal(HWND clock, const WatchGoal& goal, int32_t milliseconds, ClockReading* reading)
-{
-    WatchProgress progress;
-    int32_t end = WatchClock(clock, &goal, milliseconds, 0, 0, 0, &progress, reading);
-    if (end == WatchSweepFault)
-        PrintSweepFault(progress);
-    return end == WatchReached;
-}
-
-int32_t WaitForPasses(HWND clock, int32_t passes, int32_t milliseconds, ClockReading* reading)
-{
-    WatchGoal goal = {};
-    goal.Passes = passes;
-    return WaitForGoal(clock, goal, milliseconds, reading);
-}
-
-int32_t WaitForShownTime(HWND clock, int32_t milliseconds, ClockReading* reading)
-{
-    WatchGoal goal = {};
-    goal.ShowsTime = 1;
-    return WaitForGoal(clock, goal, milliseconds, reading);
-}
-
-// ---- what the clock has handled
-
-HWND FindFenceWindow(DWORD thread)
-{
-    HWND window = 0;
-    while ((window = FindWindowExA(HWND_MESSAGE, window, "OleMainThreadWndClass", NULL)) != 0)
-        if (GetWindowThreadProcessId(window, NULL) == thread)
-            return window;
-    return 0;
-}
-
-int32_t IsStyleVisible(HWND window)
-{
-    return (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-int32_t WaitForStyleVisible(HWND window, int32_t visible, int32_t (*keepWaiting)(const void* context),
-                            const void* context)
-{
-    while (IsStyleVisible(window) != visible) {
-        if (!keepWaiting(context))
-            return 0;
-        Sleep(1);
-    }
-    return 1;
-}
-
-struct FenceDeadline {
-    HWND Fence;
-    LONGLONG Start;
-    int32_t Milliseconds;
-};
-
-static int32_t BeforeFenceDeadline(const void* context)
-{
-    const FenceDeadline* deadline = static_cast<const FenceDeadline*>(context);
-    return IsWindow(deadline->Fence) && CounterMilliseconds(deadline->Start, CounterNow()) <= deadline->Milliseconds;
-}
-
-static int32_t FlipAndWait(HWND fence, int32_t visible, LONGLONG start, int32_t milliseconds)
-{
-    if (!PostMessageA(fence, WM_SETREDRAW, visible, 0))
-        return 0;
-    FenceDeadline deadline = {fence, start, milliseconds};
-    return WaitForStyleVisible(fence, visible, BeforeFenceDeadline, &deadline);
-}
-
-int32_t WaitUntilPostedHandled(HWND clock, int32_t milliseconds)
-{
-    HWND fence = FindFenceWindow(GetWindowThreadProcessId(clock, NULL));
-    if (fence == 0)
-        return 0;
-    LONGLONG start = CounterNow();
-    int32_t visible = IsStyleVisible(fence);
-    return FlipAndWait(fence, !visible, start, milliseconds) && FlipAndWait(fence, visible, start, milliseconds);
 }

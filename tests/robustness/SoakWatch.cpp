@@ -40,8 +40,7 @@ static int32_t CheckOnce(HWND clock, char* problem, size_t size)
         ClockReading reading;
         ReadClock(clock, &reading);
         AddReading(&progress, reading);
-        SYSTEMTIME earliest;
-        int32_t shows = EarliestShownTime(progress, &earliest) ? ShowsLocalTime(progress) : -1;
+        int32_t shows = EarliestShownTime(progress) >= 0 ? ShowsLocalTime(progress) : -1;
         if (shows == 1)
             return !FindBarProblem(reading, problem, size);
         unreadable = shows == 0 && std::strchr(reading.TimeText, '?') != 0 ? unreadable + 1 : 0;

@@ -20,9 +20,9 @@
 //                               that spells no glyph) and the earliest moment of the day (from=
 //                               ms) whose second they may show (ShownFrom)
 //   watch PERIOD DURATION [GOAL...]
-//                               a "sample ..." line of all bars every PERIOD ms (0: at the
-//                               observer's pace, each sent to arrive just before the clock looks
-//                               at its queue) for DURATION ms;
+//                               a "sample ..." line of all bars every PERIOD ms (0: one after
+//                               another, each waiting for the clock's next look at its queue)
+//                               for DURATION ms;
 //                               with goals, until all are reached (DURATION is then the
 //                               deadline), then a "watched ..." line that says whether they were:
 //                               passes=N     so many passes seen (readings that changed)
@@ -31,7 +31,7 @@
 //                               positions=N  every thumb lit throughout seen at N places
 //                               seconds=N    so many changes of the time shown
 //                               shows=1      the bars show the local time
-//                               whole=N      so many readings shown whole by their timing
+//                               whole=N      so many whole readings (JudgeWhole)
 //                               stdin        until a line (or the end) on standard input
 //                                            (not in serve: there the input holds commands)
 //                               a sample says, like a bar line, shows= and from=
@@ -185,24 +185,25 @@ static int32_t PrintBars(HWND window)
                     id, static_cast<unsigned long>(HandleValue(control)),
                     static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)), IsWindowVisible(control) ? 1 : 0,
                     bar.Minimum, bar.Maximum, bar.Page, bar.Position, bar.TrackPosition, place.left, place.top,
-                    place.right, place.bottom, GetSystemMetrics(SM_CXVSCROLL), MillisecondOfDay(reading.LocalBefore),
-                    MillisecondOfDay(reading.LocalAfter), reading.TimeText, ShownFrom(progress));
+                    place.right, place.bottom, GetSystemMetrics(SM_CXVSCROLL), reading.LocalBefore, reading.LocalAfter,
+                    reading.TimeText, ShownFrom(progress));
     }
     return status;
 }
 
 // One sample: the observer's local time just before and just after; in microseconds, the span
-// from the first read sent to the last answer and the wait from the last read sent to the first
-// answer, and whether the span shows it whole (ShownWhole); the passes since the last sample
-// that the sweep explains and its index (passes -1 for the first and for one that the sweep
-// does not explain, see ReadingPasses); the time shown and the earliest moment whose second it
-// may show (ShownFrom), and min:max:page:pos of every bar.
+// from the first read sent to the end and how long the reads that waited for the clock's look
+// waited (ClockReading's WaitMicroseconds); whether it is whole (JudgeWhole) and why (evidence=, EvidenceName, with the
+// bar it names, bar=, and the reads of all bars, reads=); the passes since the last sample that the sweep explains and
+// its index (passes -1 for the first and for one that the sweep does not explain, see ReadingPasses); the time shown
+// and the earliest moment whose second it may show (ShownFrom), and min:max:page:pos of every bar.
 static void PrintSample(int32_t sampleIndex, const ClockReading& reading, const WatchProgress& progress)
 {
-    std::printf("sample n=%d before=%d after=%d span=%d wait=%d whole=%d ok=%d passes=%d since=%d shows=%s from=%d "
-                "bars=",
-                sampleIndex, MillisecondOfDay(reading.LocalBefore), MillisecondOfDay(reading.LocalAfter),
-                reading.SpanMicroseconds, reading.WaitMicroseconds, reading.ShownWhole, reading.Complete,
+    std::printf("sample n=%d before=%d after=%d span=%d wait=%d whole=%d evidence=%s bar=%d reads=%d ok=%d passes=%d "
+                "since=%d shows=%s from=%d bars=",
+                sampleIndex, reading.LocalBefore, reading.LocalAfter, reading.SpanMicroseconds,
+                reading.WaitMicroseconds, reading.Whole, EvidenceName(reading.Evidence),
+                reading.EvidenceBar > 0 ? BarIdOfNumber(reading.EvidenceBar) : 0, reading.Reads, reading.Complete,
                 ReadingPasses(progress), ReadingSince(progress), reading.TimeText, ShownFrom(progress));
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(&reading, number);
