@@ -74,13 +74,25 @@ execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/Readme
 if(ReadmeFailed)
   message(FATAL_ERROR "Could not write README.txt from README.md (cmake/ReadmeText.py)")
 endif()
+# LICENSE and CHANGELOG.md go in as LICENSE.txt and CHANGELOG.txt, with CR LF line ends: a
+# name that Windows opens with Notepad, and lines that every Notepad breaks.
+foreach(Document LICENSE:LICENSE.txt CHANGELOG.md:CHANGELOG.txt)
+  string(REPLACE ":" ";" Document "${Document}")
+  list(GET Document 0 From)
+  list(GET Document 1 To)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${From})
+  file(READ ${PROJECT_SOURCE_DIR}/${From} Text)
+  string(REPLACE "\r\n" "\n" Text "${Text}")
+  string(REPLACE "\n" "\r\n" Text "${Text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/${To} "${Text}")
+endforeach()
 # One component per entry: CPack writes the components in the order of their names, and the
 # files of one component in the order of the file system's directory listing. The entries'
 # modes are install's own (0755 for the exe, 0644 for the rest), whatever the umask.
 install(TARGETS Quorvale RUNTIME DESTINATION . COMPONENT 1-Program)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT 2-Readme)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT 3-License)
-install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT 4-Changelog)
+install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION . COMPONENT 3-License)
+install(FILES ${PROJECT_BINARY_DIR}/CHANGELOG.txt DESTINATION . COMPONENT 4-Changelog)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -14,12 +14,14 @@ import zipfile
 
 import pefile
 
-# The archive's entries in their order, under its folder: name, the file carried, Unix mode.
+# The archive's entries in their order, under its folder: name, the file carried, Unix mode, and
+# how it is carried: as it is, or as Windows text (every line end LF made CR LF). The text
+# entries end in .txt and have CR LF line ends throughout, which every Notepad reads.
 ExpectedEntries = [
-    ("Quorvale.exe", "exe", 0o100755),
-    ("README.txt", "readme", 0o100644),
-    ("LICENSE", "license", 0o100644),
-    ("CHANGELOG.md", "changelog", 0o100644),
+    ("Quorvale.exe", "exe", 0o100755, "as it is"),
+    ("README.txt", "readme", 0o100644, "as it is"),
+    ("LICENSE.txt", "license", 0o100644, "as Windows text"),
+    ("CHANGELOG.txt", "changelog", 0o100644, "as Windows text"),
 ]
 
 # The files SHA256SUMS lists, in its order: everything dist/ hands out.
@@ -130,20 +132,24 @@ def CheckArchive(dist, version, sourceDate, sources):
     with zipfile.ZipFile(archivePath) as archive:
         infos = archive.infolist()
         names = [info.filename for info in infos]
-        expectedNames = [folder + name for name, _, _ in ExpectedEntries]
+        expectedNames = [folder + name for name, _, _, _ in ExpectedEntries]
         if names != expectedNames:
             Fail("entries are %s, not %s" % (names, expectedNames))
         byName = {info.filename: info for info in infos}
-        for name, source, mode in ExpectedEntries:
+        for name, source, mode, carriedAs in ExpectedEntries:
             info = byName.get(folder + name)
             if info is None:
                 continue
             with open(sources[source], "rb") as file:
                 expected = file.read()
+            if carriedAs == "as Windows text":
+                expected = expected.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             carried = archive.read(info)
             if info.file_size != len(expected) or carried != expected:
-                Fail("%s: %d bytes that are not those of %s (%d bytes)"
-                     % (name, info.file_size, sources[source], len(expected)))
+                Fail("%s: %d bytes that are not those of %s %s (%d bytes)"
+                     % (name, info.file_size, sources[source], carriedAs, len(expected)))
+            if name.endswith(".txt"):
+                CheckWindowsText(name, carried)
             if info.external_attr >> 16 != mode:
                 Fail("%s: mode %o, not %o" % (name, info.external_attr >> 16, mode))
             localExtra = LocalExtra(archiveBytes, info)
@@ -151,6 +157,19 @@ def CheckArchive(dist, version, sourceDate, sources):
             for where, extra in (("central", info.extra), ("local", localExtra)):
                 if Owners(extra) not in (None, (0, 0)):
                     Fail("%s: the %s header gives owner and group %s, not (0, 0)" % (name, where, Owners(extra)))
+
+
+def CheckWindowsText(name, data):
+    # Every line of a text entry ends with CR LF, the last one too.
+    lines = data.split(b"\n")
+    bare = [number for number, line in enumerate(lines[:-1], 1) if not line.endswith(b"\r")]
+    if bare:
+        Fail("%s: %d of its %d lines end with LF alone, not CR LF (the first: line %d)"
+             % (name, len(bare), len(lines) - 1, bare[0]))
+    if lines[-1] != b"":
+        Fail("%s: its last line has no line end" % name)
+    if b"\r" in b"".join(line[:-1] for line in lines):
+        Fail("%s: holds a CR that ends no line" % name)
 
 
 def CheckSums(dist, version):
