@@ -1,3 +1,4 @@
-# The commit's time, in seconds since 1970, as git archive writes it here (export-subst in
-# .gitattributes); in a clone the placeholder stays, and the time comes from git log.
+# The commit's time, in seconds since 1970, and its hash, as git archive writes them here
+# (export-subst in .gitattributes); in a clone the placeholders stay, and both come from git.
 set(QuorvaleArchiveTime "$Format:%ct$")
+set(QuorvaleArchiveCommit "$Format:%H$")

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 # Writes the README.txt of the release archive: the frame resources/README.txt, with the version
-# in place of @PROJECT_VERSION@ and, in place of the line @USER_GUIDE@, the parts of README.md
-# for users (each between the lines "<!-- README.txt: from here -->" and "<!-- README.txt: to
-# here -->") as plain text: headings underlined, code blocks indented by four spaces, paragraphs
-# and list items wrapped at 76 columns, without Markdown's marks; lines end with CR LF, as
-# Windows' oldest Notepad needs; ASCII only, which any Notepad reads alike. The same sources give
-# the same bytes.
-# Usage: ReadmeText.py README_MD FRAME VERSION OUT
+# in place of @PROJECT_VERSION@, the sentence that names the commit in place of @BUILT_FROM@ and,
+# in place of the line @USER_GUIDE@, the parts of README.md for users (each between the lines
+# "<!-- README.txt: from here -->" and "<!-- README.txt: to here -->") as plain text: headings
+# underlined, code blocks indented by four spaces, paragraphs and list items wrapped at 76
+# columns, without Markdown's marks; lines end with CR LF, as Windows' oldest Notepad needs;
+# ASCII only, which any Notepad reads alike.
+# The same sources give the same bytes.
+# COMMIT is the commit's hash; the hash followed by "-dirty" when the sources have changes not
+# committed to it; or "unknown".
+# Usage: ReadmeText.py README_MD FRAME VERSION COMMIT OUT
 import re
 import sys
 import textwrap
@@ -75,11 +78,28 @@ def Text(lines):
     return text
 
 
+def BuiltFrom(commit):
+    # The sentence naming the commit, or None for a COMMIT of no known form.
+    found = re.fullmatch(r"([0-9a-f]{40})(-dirty)?", commit)
+    if found and not found.group(2):
+        return "Built from commit %s." % found.group(1)
+    if found:
+        return "Built from commit %s, with changes not committed to it." % found.group(1)
+    if commit == "unknown":
+        return "Built from sources whose commit is not known."
+    return None
+
+
 def Main(arguments):
-    if len(arguments) != 5:
-        sys.stderr.write("usage: ReadmeText.py README_MD FRAME VERSION OUT\n")
+    if len(arguments) != 6:
+        sys.stderr.write("usage: ReadmeText.py README_MD FRAME VERSION COMMIT OUT\n")
         return 2
-    readme, frame, version, output = arguments[1:]
+    readme, frame, version, commit, output = arguments[1:]
+    builtFrom = BuiltFrom(commit)
+    if builtFrom is None:
+        sys.stderr.write("COMMIT is %r: neither a commit's hash (40 hexadecimal digits), with or without -dirty, "
+                         "nor unknown\n" % commit)
+        return 2
     with open(readme, encoding="utf-8") as file:
         guide = Text(UserParts(file.read().split("\n")))
     if not guide:
@@ -92,7 +112,8 @@ def Main(arguments):
         return 1
     with open(frame, encoding="utf-8") as file:
         text = file.read()
-    text = text.replace("@PROJECT_VERSION@", version).replace("@USER_GUIDE@", guide)
+    text = text.replace("@PROJECT_VERSION@", version).replace("@BUILT_FROM@", builtFrom)
+    text = text.replace("@USER_GUIDE@", guide)
     with open(output, "w", encoding="utf-8", newline="\r\n") as file:
         file.write(text)
     return 0

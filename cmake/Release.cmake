@@ -23,8 +23,9 @@ else()
       set(GitSaid "(nothing; it ended with: ${GitResult})")
     endif()
     string(REPLACE "\n" "\n    " GitSaid "${GitSaid}")
-    string(CONCAT WaysOut "set SOURCE_DATE_EPOCH to the commit's time in seconds since 1970, e.g.\n"
-                          "    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct COMMIT) make dist")
+    string(CONCAT WaysOut "set SOURCE_DATE_EPOCH to the commit's time in seconds since 1970 (and QUORVALE_COMMIT "
+                          "to its hash, for README.txt to name it), e.g.\n"
+                          "    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct COMMIT) QUORVALE_COMMIT=$(git rev-parse COMMIT) make dist")
     if(GitSaid MATCHES "safe\\.directory|dubious ownership")
       # Git reads no repository that another user owns unless told that it is safe.
       string(CONCAT WaysOut "tell git that this checkout, which another user owns, is safe:\n"
@@ -49,6 +50,43 @@ if(NOT Said STREQUAL "$CACHE{QuorvaleSourceDateSaid}")
   endif()
   set(QuorvaleSourceDateSaid "${Said}" CACHE INTERNAL "The digest of what configuring last said of the sources' time")
 endif()
+# The commit that README.txt names: QUORVALE_COMMIT when the caller sets it; in a source archive
+# made by git archive, the hash that git wrote into cmake/ArchiveTime.cmake; otherwise git's
+# HEAD, when the checkout's top is this source tree, marked "-dirty" when a tracked file differs
+# from it; "unknown" without any of them (a copy of the files without their history), so that the
+# same sources still give the same README.txt.
+if(DEFINED ENV{QUORVALE_COMMIT})
+  string(TOLOWER "$ENV{QUORVALE_COMMIT}" QuorvaleCommit)
+  string(LENGTH "${QuorvaleCommit}" Length)
+  if(NOT QuorvaleCommit MATCHES "^[0-9a-f]+$" OR NOT Length EQUAL 40)
+    message(FATAL_ERROR "QUORVALE_COMMIT is '$ENV{QUORVALE_COMMIT}', not a commit's hash of 40 hexadecimal digits "
+                        "(git rev-parse COMMIT gives it).")
+  endif()
+elseif(QuorvaleArchiveCommit MATCHES "^[0-9a-f]+$")
+  set(QuorvaleCommit ${QuorvaleArchiveCommit})
+else()
+  set(QuorvaleCommit unknown)
+  execute_process(COMMAND git rev-parse --show-toplevel HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    RESULT_VARIABLE GitFailed OUTPUT_VARIABLE GitSaid OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT GitFailed)
+    string(REPLACE "\n" ";" GitSaid "${GitSaid}")
+    list(GET GitSaid 0 TopLevel)
+    list(GET GitSaid -1 Head)
+    file(REAL_PATH "${TopLevel}" TopLevel)
+    file(REAL_PATH "${PROJECT_SOURCE_DIR}" SourceDir)
+    if(TopLevel STREQUAL SourceDir AND Head MATCHES "^[0-9a-f]+$")
+      set(QuorvaleCommit ${Head})
+      # Untracked files are not the sources' (the build trees are ignored anyway). No optional
+      # locks: status writes no index, and so runs in a read-only checkout and beside other builds.
+      execute_process(COMMAND git --no-optional-locks status --porcelain --untracked-files=no
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} RESULT_VARIABLE GitFailed OUTPUT_VARIABLE Changes ERROR_QUIET)
+      if(GitFailed OR NOT Changes STREQUAL "")
+        set(QuorvaleCommit ${Head}-dirty)
+      endif()
+    endif()
+  endif()
+endif()
+
 # A new commit reconfigures the tree even when the build is started without make.
 execute_process(COMMAND git rev-parse --absolute-git-dir WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   OUTPUT_VARIABLE GitDir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -64,12 +102,14 @@ set_target_properties(Quorvale PROPERTIES
 # The archive: Quorvale-<version>-win32.zip, its entries under a folder of the same name, so
 # that unpacking it where other files are gives one folder, which names the version.
 # Its README.txt is the frame resources/README.txt around the parts of README.md for users, as
-# plain text (cmake/ReadmeText.py), so that the two say the same; written at each configure.
+# plain text (cmake/ReadmeText.py), so that the two say the same, naming the version and the
+# commit; written at each configure.
 set(QuorvaleReadmeSources ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/resources/README.txt
                           ${PROJECT_SOURCE_DIR}/cmake/ReadmeText.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QuorvaleReadmeSources})
 execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/ReadmeText.py ${PROJECT_SOURCE_DIR}/README.md
-                        ${PROJECT_SOURCE_DIR}/resources/README.txt ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}/README.txt
+                        ${PROJECT_SOURCE_DIR}/resources/README.txt ${PROJECT_VERSION} ${QuorvaleCommit}
+                        ${PROJECT_BINARY_DIR}/README.txt
                 RESULT_VARIABLE ReadmeFailed)
 if(ReadmeFailed)
   message(FATAL_ERROR "Could not write README.txt from README.md (cmake/ReadmeText.py)")

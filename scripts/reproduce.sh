@@ -3,11 +3,13 @@
 # dist), again from a fresh clone of the same commit in a temporary tree at another path, with
 # another TZ, LC_ALL and umask and at a later time, and compares every file SHA256SUMS lists.
 # Both builds take their times from the commit: SOURCE_DATE_EPOCH is unset for them.
+# The release's README.txt must name the commit.
 # Then the sources without their history: a source archive of the commit (git archive), whose
-# release must be the same; one that carries no time, where make builds the exe all the same,
-# saying once why its time is 0, make dist refuses, and make dist with SOURCE_DATE_EPOCH set to
-# the commit's time gives the same release; and, as root, a clone that another user (uid 1000)
-# owns, which git refuses to read, where make builds the same exe as from the timeless archive.
+# release must be the same; one that carries no time and no hash, where make builds the exe all
+# the same, saying once why its time is 0, with a README.txt that names no commit, make dist
+# refuses, and make dist with SOURCE_DATE_EPOCH and QUORVALE_COMMIT set to the commit's time and
+# hash gives the same release; and, as root, a clone that another user (uid 1000) owns, which git
+# refuses to read, where make builds the same exe as from the timeless archive.
 # The builds run side by side, each in its own tree; their results are judged afterwards.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
@@ -111,15 +113,16 @@ echo "reproduce: third build, of a source archive of $Commit (git archive) in $A
 Make archive "$Archive" dist &
 Builds+=($!)
 echo "reproduce: a source archive of $Commit without its time in $Timeless: make, make dist, make reproduce, then"
-echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime (the commit's time)"
+echo "reproduce: fourth build, the same archive with SOURCE_DATE_EPOCH=$CommitTime QUORVALE_COMMIT=$Commit (the commit's time and hash)"
 # What each step left is kept before the next one changes it.
 (
     Make timeless "$Timeless"
     cp "$Timeless/dist/Quorvale.exe" "$Work/timeless.exe" 2>/dev/null || true
+    cp "$Timeless/build/win32/README.txt" "$Work/timeless-README.txt" 2>/dev/null || true
     Make timeless-dist "$Timeless" dist
     ls "$Timeless/dist" >"$Work/timeless-dist.files" 2>&1 || true
     Make timeless-reproduce "$Timeless" reproduce
-    SOURCE_DATE_EPOCH=$CommitTime Make timeless-epoch "$Timeless" dist
+    SOURCE_DATE_EPOCH=$CommitTime QUORVALE_COMMIT=$Commit Make timeless-epoch "$Timeless" dist
 ) &
 Builds+=($!)
 if [ "$(id -u)" = 0 ]; then
@@ -204,6 +207,21 @@ MadeWithoutTime() {
     echo "reproduce: make in $Name built the exe with the link time 0, saying once why: git said '$GitSays'"
 }
 
+# BuiltFrom ZIP: the second line of the README.txt in the archive ZIP, without its CR.
+BuiltFrom() {
+    unzip -p "$1" '*/README.txt' 2>/dev/null | sed -n '2{s/\r$//;p}'
+}
+for File in "${Files[@]}"; do
+    case $File in
+    *.zip)
+        Said=$(BuiltFrom "$Root/dist/$File")
+        [ "$Said" = "Built from commit $Commit." ] ||
+            Fail "the README.txt of $File says '$Said', not 'Built from commit $Commit.'"
+        echo "reproduce: the README.txt of $File names the commit $Commit"
+        ;;
+    esac
+done
+
 Compare second "$Clone"
 
 Made archive || { tail -n 20 "$Work/archive.log" >&2; Fail "make dist failed in the source archive"; }
@@ -214,6 +232,10 @@ Compare archive "$Archive"
 Made timeless || { tail -n 20 "$Work/timeless.log" >&2; Fail "make failed in the source archive without its time"; }
 MadeWithoutTime "the source archive without its time" "$Work/timeless.exe" "$Work/timeless.log" "not a git repository"
 TimelessExe=$(Digest "$Work/timeless.exe")
+Said=$(sed -n '2{s/\r$//;p}' "$Work/timeless-README.txt" 2>/dev/null)
+[ "$Said" = "Built from sources whose commit is not known." ] ||
+    Fail "the README.txt of the source archive without its time says '$Said', not that its commit is not known"
+echo "reproduce: its README.txt says that its commit is not known"
 if Made timeless-dist; then
     Fail "make dist made a release in the source archive without its time"
 fi

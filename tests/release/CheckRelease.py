@@ -1,8 +1,10 @@
-# Checks the release that make dist wrote into dist/, or that the documents name the version.
-# Whoever builds it, the archive's entries are owned by user 0 and group 0.
-# Or that README.md and the archive's README.txt both answer what a user asks.
+# Checks the release that make dist wrote into dist/, or that the documents name the version
+# (and README.txt the commit), or that README.md and the archive's README.txt both answer what a
+# user asks. Whoever builds it, the archive's entries are owned by user 0 and group 0.
+# COMMIT is what the build says of the sources' commit: its hash, the hash followed by "-dirty",
+# or "unknown".
 # Usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD
-#        CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT
+#        CheckRelease.py versions VERSION COMMIT README_MD CHANGELOG_MD README_TXT
 #        CheckRelease.py guide VERSION README_MD README_TXT
 import os
 import re
@@ -194,7 +196,15 @@ def CheckLinkTime(exe, sourceDate):
              % (exe, stamp, time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(stamp)), sourceDate))
 
 
-def CheckVersions(version, readmeMd, changelog, readmeTxt):
+# What README.txt's second line says of each form of COMMIT ({hash}: the commit's hash).
+BuiltFrom = [
+    (r"[0-9a-f]{40}", "Built from commit {hash}."),
+    (r"[0-9a-f]{40}-dirty", "Built from commit {hash}, with changes not committed to it."),
+    (r"unknown", "Built from sources whose commit is not known."),
+]
+
+
+def CheckVersions(version, commit, readmeMd, changelog, readmeTxt):
     with open(readmeMd) as file:
         readme = file.read()
     if "Quorvale-%s-win32.zip" % version not in readme:
@@ -207,8 +217,14 @@ def CheckVersions(version, readmeMd, changelog, readmeTxt):
              % (changelog, headings[0] if headings else None, version))
     with open(readmeTxt) as file:
         firstLine = file.readline().rstrip("\n")
+        secondLine = file.readline().rstrip("\n")
     if firstLine != "Quorvale %s" % version:
         Fail("%s begins %r, not 'Quorvale %s'" % (readmeTxt, firstLine, version))
+    said = [text.format(hash=commit[:40]) for form, text in BuiltFrom if re.fullmatch(form, commit)]
+    if not said:
+        Fail("the build says the commit is %r, none of the forms of %s" % (commit, [form for form, _ in BuiltFrom]))
+    elif secondLine != said[0]:
+        Fail("%s: its second line is %r, not %r (the commit %s)" % (readmeTxt, secondLine, said[0], commit))
 
 
 def CheckGuide(version, readmeMd, readmeTxt):
@@ -229,13 +245,13 @@ def Main(arguments):
         CheckArchive(dist, version, sourceDate, sources)
         CheckSums(dist, version)
         CheckLinkTime(exe, sourceDate)
-    elif len(arguments) == 6 and arguments[1] == "versions":
+    elif len(arguments) == 7 and arguments[1] == "versions":
         CheckVersions(*arguments[2:])
     elif len(arguments) == 5 and arguments[1] == "guide":
         CheckGuide(*arguments[2:])
     else:
         sys.stderr.write("usage: CheckRelease.py archive DIST VERSION SOURCE_DATE_EPOCH README_TXT LICENSE CHANGELOG_MD\n"
-                         "       CheckRelease.py versions VERSION README_MD CHANGELOG_MD README_TXT\n"
+                         "       CheckRelease.py versions VERSION COMMIT README_MD CHANGELOG_MD README_TXT\n"
                          "       CheckRelease.py guide VERSION README_MD README_TXT\n")
         return 2
     for text in Failures:
