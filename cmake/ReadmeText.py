@@ -3,9 +3,9 @@
 # in place of @PROJECT_VERSION@, the sentence that names the commit in place of @BUILT_FROM@ and,
 # in place of the line @USER_GUIDE@, the parts of README.md for users (each between the lines
 # "<!-- README.txt: from here -->" and "<!-- README.txt: to here -->") as plain text: headings
-# underlined, code blocks indented by four spaces, paragraphs and list items wrapped at 76
-# columns, without Markdown's marks; lines end with CR LF, as Windows' oldest Notepad needs;
-# ASCII only, which any Notepad reads alike.
+# underlined ("=" under a section, "-" under the headings within one), code blocks indented by
+# four spaces, paragraphs and list items wrapped at 76 columns, without Markdown's marks; lines
+# end with CR LF, as Windows' oldest Notepad needs; ASCII only, which any Notepad reads alike.
 # The same sources give the same bytes.
 # COMMIT is the commit's hash; the hash followed by "-dirty" when the sources have changes not
 # committed to it; or "unknown".
@@ -59,11 +59,11 @@ def Text(lines):
         if code:
             out.append(("    " + line).rstrip())
             continue
-        heading = re.match(r"#+ (.*)", line)
+        heading = re.match(r"(#+) (.*)", line)
         if heading:
             Flush()
-            title = Plain(heading.group(1))
-            out.extend([title, "-" * len(title)])
+            title = Plain(heading.group(2))
+            out.extend([title, ("=" if len(heading.group(1)) <= 2 else "-") * len(title)])
         elif not line.strip():
             Flush()
             out.append("")

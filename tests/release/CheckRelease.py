@@ -35,13 +35,61 @@ UserQuestions = [
     ("how to read the time", ["hours", "minutes", "seconds, in pairs"]),
     ("which segments are lit", ["thumb is wide and sweeps"]),
     ("how to run it on Windows", ["Quorvale-{version}-win32.zip", "folder of its own", "Double-click Quorvale.exe"]),
+    ("what the zip holds", ["Quorvale.exe", "README.txt", "LICENSE.txt", "CHANGELOG.txt"]),
     ("how to stop it", ["close its window", "Alt+F4"]),
     ("how to check the download on Linux", ["sha256sum -c"]),
     ("how to check the download on Windows", ["Get-FileHash", "certutil -hashfile Quorvale-{version}-win32.zip SHA256"]),
     ("what a checksum shows", ["the file is whole", "does not show who made it"]),
-    ("how to run it under Wine", ["wine Quorvale.exe", "wine dist/Quorvale.exe"]),
+    ("how to run it under Wine", ["wine Quorvale.exe"]),
     ("how to give Wine the classic look", ["REGEDIT4", '"ThemeActive"="0"', "wine regedit classic.reg"]),
+    ("which Windows the exe is built for", ["32-bit program for x86", "asks for Windows 4.0 or later"]),
+    ("whether it runs on 64-bit Windows", ["64-bit Windows runs 32-bit programs", "Windows 11"]),
+    ("whether it runs on Windows on ARM64", ["ARM64 runs it through its built-in emulation"]),
+    ("why it is 32-bit", ["Why 32-bit", "one download for all"]),
+    ("where it was tested", ["Tested only under Wine 8 and Wine 10", "Windows itself is untested"]),
+    ("which of the differences were seen on Windows", ["none of these was seen on Windows"]),
+    ("what the browser's download warning means", ["isn't commonly downloaded", "Keep anyway"]),
+    ("what SmartScreen's warning means", ["Windows protected your PC", "More info", "Run anyway"]),
+    ("how to stop Windows asking", ["Properties", "Unblock"]),
+    ("what to do when Smart App Control blocks it", ["Smart App Control", "offers no Run anyway", "turn Smart App Control off"]),
+    ("what to do when Defender flags it", ["Defender", "check the SHA-256", "false positive"]),
+    ("why Extract All nests the folder", ["Extract All", "a folder of that name itself", "Quorvale-{version}-win32\\Quorvale-{version}-win32"]),
+    ("whether the window fits a high-DPI screen", ["1340 by 363 pixels", "at 150 % to about 2010 by 545 pixels", "1920 pixel screen", "125 %"]),
+    ("how much CPU it takes", ["about 29 % of one CPU core", "Measured under Wine"]),
+    ("why the clock stopped while the mouse was held on it", ["hold a mouse button down", "the clock stands still"]),
+    ("whether it writes anything", ["writes no files", "nothing to the registry"]),
+    ("how to uninstall it", ["delete its folder"]),
+    ("where to report a problem", ["Open an issue in the project's repository", "your Windows version"]),
+    ("which version and commit it was built from", ["the version and the commit it was built from"]),
 ]
+
+# What a developer asks of README.md, and the words of each answer there (README.txt leaves the
+# repository to it).
+DeveloperQuestions = [
+    ("that the commands install through sudo and add the i386 architecture",
+     ["through sudo without a password", "dpkg --add-architecture i386"]),
+    ("how to set up a fresh Debian 12 machine", ["make run", "make test"]),
+    ("how to run the built clock from a checkout", ["wine dist/Quorvale.exe"]),
+    ("how to clean up", ["make clean", "dpkg --remove-architecture i386"]),
+    ("how to run the tests again", ["scripts/headless.sh --desktops $PWD/build/wine-test ctest --preset all"]),
+]
+
+# Commands that a user types, each of which README.txt gives on a line of its own, indented as a
+# block of code, not run into the prose ({version}: the project's version).
+CommandLines = [
+    "Get-FileHash .\\Quorvale-{version}-win32.zip",
+    "certutil -hashfile Quorvale-{version}-win32.zip SHA256",
+    "sha256sum -c --ignore-missing SHA256SUMS",
+    "wine Quorvale.exe",
+    "wineserver -k",
+    "wine regedit classic.reg",
+    "winver",
+]
+
+# What README.txt leaves to the repository's documents: how the program works inside, and the
+# repository itself.
+NotForUsers = ["Sleep(10)", "known DLLs", "redrawing requests", "in a clone", "the project's scripts",
+               "make run", "make test", "dist/Quorvale.exe"]
 
 ExtendedTimestamp = 0x5455
 UnixOwner = 0x7875
@@ -227,14 +275,37 @@ def CheckVersions(version, commit, readmeMd, changelog, readmeTxt):
         Fail("%s: its second line is %r, not %r (the commit %s)" % (readmeTxt, secondLine, said[0], commit))
 
 
+def Words(path):
+    with open(path) as file:
+        return " ".join(file.read().replace("`", "").split())
+
+
 def CheckGuide(version, readmeMd, readmeTxt):
     for path in (readmeMd, readmeTxt):
-        with open(path) as file:
-            text = " ".join(file.read().replace("`", "").split())
+        text = Words(path)
         for question, answers in UserQuestions:
             for answer in answers:
                 if answer.format(version=version) not in text:
                     Fail("%s does not answer %s: no %r" % (path, question, answer.format(version=version)))
+    text = Words(readmeMd)
+    for question, answers in DeveloperQuestions:
+        for answer in answers:
+            if answer not in text:
+                Fail("%s does not answer %s: no %r" % (readmeMd, question, answer))
+    # ctest --preset all stops at once without its desktops: the README gives it only with them.
+    alone = text.replace("scripts/headless.sh --desktops $PWD/build/wine-test ctest --preset all", "")
+    if "ctest --preset all" in alone:
+        Fail("%s gives ctest --preset all without scripts/headless.sh --desktops around it" % readmeMd)
+    with open(readmeTxt) as file:
+        lines = file.read().split("\n")
+    for command in CommandLines:
+        command = command.format(version=version)
+        if not any(line.startswith("    ") and line.strip() == command for line in lines):
+            Fail("%s does not give %r on a line of its own, indented as code" % (readmeTxt, command))
+    text = Words(readmeTxt)
+    for words in NotForUsers:
+        if words in text:
+            Fail("%s holds %r, which is the repository's matter, not a user's" % (readmeTxt, words))
 
 
 def Main(arguments):
