@@ -14,7 +14,8 @@
 #          WINEPREFIX are the first desktop's, for the Windows tests that need none of their own.
 #        headless.sh --desktop-prefixes PREFIX
 #          only makes the test desktops' prefixes that are missing, and ends.
-# The prefixes are made once (scripts/wine-prefix.sh) and kept; the desktops start side by side.
+# The prefixes are made once (scripts/wine-prefix.sh: from one base, whose files they share) and
+# kept; the desktops start side by side.
 set -eu
 Root=$(cd "$(dirname "$0")/.." && pwd)
 . "$Root/scripts/wine-env.sh"
