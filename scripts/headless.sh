@@ -13,7 +13,7 @@
 #          scripts/test-watch.py gives a test the desktop that ctest allocated it; DISPLAY and
 #          WINEPREFIX are the first desktop's, for the Windows tests that need none of their own.
 #        headless.sh --desktop-prefixes PREFIX
-#          only makes the test desktops' prefixes that are missing, and ends.
+#          only makes the test desktops' prefixes that are missing or of another Wine, and ends.
 # The prefixes are made once (scripts/wine-prefix.sh: from one base, whose files they share) and
 # kept; the desktops start side by side.
 set -eu
