@@ -85,15 +85,20 @@ def StartProbe():
 
 
 def EndProbe(probe):
-    """Ends a probe: the end of its input ends it."""
-    if probe.process.poll() is None:
+    """Ends a probe: the end of its input ends it. Fails when it does not end in time (it is
+    then killed) or ends with another status than 0."""
+    code = probe.process.poll()
+    if code is None:
         try:
             probe.process.stdin.close()
-            probe.process.wait(timeout=HungSeconds)
+            code = probe.process.wait(timeout=HungSeconds)
         except (OSError, subprocess.TimeoutExpired):
             probe.process.kill()
             probe.process.wait()
+            code = "killed: it did not end within %d s of the end of its input" % HungSeconds
     probe.process.stdout.close()
+    if code != 0:
+        raise AssertionError("ClockProbe serve ended with %s" % code)
 
 
 def Ask(probe, arguments, check=True, timeout=HungSeconds + 30):
@@ -139,7 +144,16 @@ def EndSharedProbe():
         EndProbe(SharedProbes.pop())
 
 
-atexit.register(EndSharedProbe)
+def EndSharedProbeAtExit():
+    """A program that ends without the test classes' end still ends the shared probe; what it
+    ended with is said, since an exit status can no longer fail a test there."""
+    try:
+        EndSharedProbe()
+    except AssertionError as failure:
+        sys.stderr.write("%s\n" % failure)
+
+
+atexit.register(EndSharedProbeAtExit)
 
 
 def RunProbe(arguments, check=True, timeout=HungSeconds + 30):
@@ -518,7 +532,12 @@ def WaitUntilPostedHandled(clock):
 
 
 class ClockTestCase(unittest.TestCase):
-    """The test classes' base: every clock a test started and left running is stopped after it."""
+    """The test classes' base: every clock a test started and left running is stopped after it,
+    and the shared probe after the class, so that how each probe ended is judged."""
 
     def tearDown(self):
         StopStartedClocks()
+
+    @classmethod
+    def tearDownClass(cls):
+        EndSharedProbe()

@@ -247,7 +247,7 @@ static int32_t PrintEachSample(const ClockReading& reading, const WatchProgress&
     return lines->Incomplete || StopAsked;
 }
 
-// Samples every period ms (0: at the observer's pace) until the goal is reached, the watch is
+// Samples every period ms (0: one after another) until the goal is reached, the watch is
 // stopped through standard input, or the duration has passed; without a goal, for the duration.
 static int32_t Watch(HWND window, int32_t period, int32_t duration, const WatchGoal& goal, int32_t hasGoal,
                      int32_t untilInput)
