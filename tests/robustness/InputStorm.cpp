@@ -17,7 +17,7 @@
 enum {
     DefaultMessages = 50000,
     BatchSize = 2000,   // far below the platform's limit of 10000 posted messages per queue
-    CheckpointMessages = 100,
+    ProgressFenceMessages = 100,
 };
 
 // Bits of the key data of a keyboard message: Alt held, the key was down, the key goes up.
@@ -324,49 +324,49 @@ static int32_t PostOneDraw(uint32_t* scrollTurn)
 // ---- pacing
 
 // A batch takes as long as the machine makes it, so its deadline runs from the last sign that
-// the clock takes messages: checkpoints, WM_SETREDRAW posted every CheckpointMessages messages
+// the clock takes messages: progress fences, WM_SETREDRAW posted every ProgressFenceMessages messages
 // to the fence window of the clock's thread (a window the storm never aims at), each one
 // setting the style bit WS_VISIBLE that the one before cleared. Only a clock that stopped
 // taking messages goes HungMilliseconds without passing one.
-static HWND Checkpoints = 0;
-static int32_t CheckpointVisible = 0;
-static int32_t CheckpointsPosted = 0;
-static int32_t LastCheckpointSeen = 0;
+static HWND ProgressFence = 0;
+static int32_t ProgressFenceVisible = 0;
+static int32_t ProgressFencesPosted = 0;
+static int32_t LastProgressFenceSeen = 0;
 static LONGLONG LastProgress = 0;
 
-static int32_t PostCheckpoint()
+static int32_t PostProgressFence()
 {
-    if (Checkpoints == 0)
+    if (ProgressFence == 0)
         return 1;
-    CheckpointVisible = !CheckpointVisible;
-    CheckpointsPosted++;
-    return PostUncounted(Checkpoints, WM_SETREDRAW, CheckpointVisible, 0);
+    ProgressFenceVisible = !ProgressFenceVisible;
+    ProgressFencesPosted++;
+    return PostUncounted(ProgressFence, WM_SETREDRAW, ProgressFenceVisible, 0);
 }
 
 // 1 while the clock has shown a sign of taking messages within the deadline.
 static int32_t StillTakingMessages(const void*)
 {
     LONGLONG now = CounterNow();
-    if (Checkpoints != 0 && IsStyleVisible(Checkpoints) != LastCheckpointSeen) {
-        LastCheckpointSeen = !LastCheckpointSeen;
+    if (ProgressFence != 0 && IsStyleVisible(ProgressFence) != LastProgressFenceSeen) {
+        LastProgressFenceSeen = !LastProgressFenceSeen;
         LastProgress = now;
     }
     return IsWindow(Target.Clock) && CounterMilliseconds(LastProgress, now) <= HungMilliseconds;
 }
 
-// The drain marker is the first bar, not the fence window of the clock's thread: the batch
-// leaves the bar visible, and the marker's WM_SETREDRAW FALSE, posted last and counted among the
+// The drain fence is the first bar, not the fence window of the clock's thread: the batch
+// leaves the bar visible, and the drain fence's WM_SETREDRAW FALSE, posted last and counted among the
 // storm's messages (the replay's batches are cut by that count), takes WS_VISIBLE away from its
 // style once everything before it has been handled; it serves a clock without a fence window
-// too, and waits as long as the checkpoints show the clock taking messages.
+// too, and waits as long as the progress fences show the clock taking messages.
 static int32_t WaitForQueueDrained()
 {
-    HWND marker = Target.Bars[0];
-    if (!Post(marker, WM_SETREDRAW, FALSE, 0) || !WaitForStyleVisible(marker, 0, StillTakingMessages, 0))
+    HWND drainFence = Target.Bars[0];
+    if (!Post(drainFence, WM_SETREDRAW, FALSE, 0) || !WaitForStyleVisible(drainFence, 0, StillTakingMessages, 0))
         return 0;
-    if (!Post(marker, WM_SETREDRAW, TRUE, 0) || !WaitForStyleVisible(marker, 1, StillTakingMessages, 0))
+    if (!Post(drainFence, WM_SETREDRAW, TRUE, 0) || !WaitForStyleVisible(drainFence, 1, StillTakingMessages, 0))
         return 0;
-    RedrawWindow(marker, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
+    RedrawWindow(drainFence, NULL, NULL, RDW_INVALIDATE | RDW_FRAME);
     return 1;
 }
 
@@ -510,25 +510,25 @@ int main(int argc, char** argv)
     if (Failures == 0) {
         RECT windowBefore;
         GetWindowRect(clock, &windowBefore);
-        Checkpoints = FindFenceWindow(Target.Thread);
-        // Without a window for checkpoints, the queue is drained as often as they would come.
-        int32_t batchSize = Checkpoints != 0 ? BatchSize : CheckpointMessages;
-        if (Checkpoints == 0)
-            std::printf("storm: no window for checkpoints; batches of %d messages\n", batchSize);
+        ProgressFence = FindFenceWindow(Target.Thread);
+        // Without a window for progress fences, the queue is drained as often as they would come.
+        int32_t batchSize = ProgressFence != 0 ? BatchSize : ProgressFenceMessages;
+        if (ProgressFence == 0)
+            std::printf("storm: no window for progress fences; batches of %d messages\n", batchSize);
         else
-            LastCheckpointSeen = CheckpointVisible = IsStyleVisible(Checkpoints);
+            LastProgressFenceSeen = ProgressFenceVisible = IsStyleVisible(ProgressFence);
         DWORD startTicks = GetTickCount();
         uint32_t scrollTurn = 0;
         int32_t alive = 1;
         while (alive && PostedCount < messages) {
             int32_t batchEnd = PostedCount + batchSize;
-            int32_t nextCheckpoint = PostedCount + CheckpointMessages;
+            int32_t nextFence = PostedCount + ProgressFenceMessages;
             LastProgress = CounterNow();
             while (alive && PostedCount < batchEnd && PostedCount < messages) {
                 alive = PostOneDraw(&scrollTurn);
-                if (alive && PostedCount >= nextCheckpoint) {
-                    alive = PostCheckpoint();
-                    nextCheckpoint += CheckpointMessages;
+                if (alive && PostedCount >= nextFence) {
+                    alive = PostProgressFence();
+                    nextFence += ProgressFenceMessages;
                 }
             }
             alive = alive && WaitForQueueDrained();
@@ -538,11 +538,11 @@ int main(int argc, char** argv)
         }
         LastProgress = CounterNow();
         alive = alive && PostTidyUp() && WaitForQueueDrained();
-        // The checkpoints' window as it was.
-        if (alive && Checkpoints != 0 && CheckpointVisible != 0)
-            alive = PostCheckpoint() && WaitForQueueDrained();
-        std::printf("storm: %d messages posted in %lu ms (and %d checkpoints), %d posts retried\n", PostedCount,
-                    static_cast<unsigned long>(GetTickCount() - startTicks), CheckpointsPosted, RetriedPosts);
+        // The progress fences' window as it was.
+        if (alive && ProgressFence != 0 && ProgressFenceVisible != 0)
+            alive = PostProgressFence() && WaitForQueueDrained();
+        std::printf("storm: %d messages posted in %lu ms (and %d progress fences), %d posts retried\n", PostedCount,
+                    static_cast<unsigned long>(GetTickCount() - startTicks), ProgressFencesPosted, RetriedPosts);
         if (!alive) {
             DWORD code = STILL_ACTIVE;
             GetExitCodeProcess(clockProcess.hProcess, &code);
