@@ -390,7 +390,8 @@ def AssertSecondsInOrder(shown, context):
     the observer may look away. A skip from one time to one k seconds on is allowed only when,
     from the earliest moment whose second the last sample of the earlier time may show (its
     from) to the end of the first sample of the later one, more than k - 1 seconds passed. A
-    clock held up that long passes; a clock that skips a second, read pass by pass, fails.
+    clock held up that long passes; a clock that skips a second, read pass by pass, fails, and
+    so does one that steps back.
     Returns the number of changes seen."""
     changes = 0
     for (earlier, text), (later, nextText) in zip(shown, shown[1:]):
@@ -399,9 +400,12 @@ def AssertSecondsInOrder(shown, context):
         changes += 1
         step = (SecondOfDay(nextText) - SecondOfDay(text)) % 86400
         window = (later["after"] - ShownFrom(earlier)) % 86400000
-        if not (step == 1 or (1 < step < 10 and window > (step - 1) * 1000)):
-            raise AssertionError("%s: from %s to %s in %d ms, between\n%s\n%s" % (
-                context, text, nextText, window, DescribeSample(earlier), DescribeSample(later)))
+        # Half a day or more on is a step back.
+        if not (step == 1 or (step < 43200 and window > (step - 1) * 1000)):
+            raise AssertionError("%s: the seconds in order: from %s to %s, a skip of %d s, allowed only where more "
+                                 "than %d s passed from the earlier one's from= to the later one's end, and %d ms "
+                                 "did, between\n%s\n%s" % (context, text, nextText, step, step - 1, window,
+                                                           DescribeSample(earlier), DescribeSample(later)))
     return changes
 
 

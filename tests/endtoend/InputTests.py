@@ -24,9 +24,6 @@ from RealInput import (Along, Click, CursorAt, HoldButton, Middle, PointOn, Poin
 Vertical = True
 Horizontal = False
 Either = None
-# Tries of a click whose bar the time changed before it could be judged.
-Attempts = 3
-
 # Where the pointer is moved, and the cursor must follow there: the Wine desktop sits at 0,0,
 # so Win32 screen coordinates are X coordinates. Points of the screen, and the middles of bars.
 PointerCases = [(0, 0), (321, 222), (1599, 899), BarIds[0], BarIds[-1]]
@@ -123,13 +120,19 @@ def AssertNoTrace(self, clock, before, context, judged=()):
 def ClickOneBar(self, clock, page, vertical, parts):
     for part in parts:
         context = "a click on the %s of a %s" % (part, BarKind(page, vertical))
-        for attempt in range(Attempts):
+        # Clicked again, until the hung deadline, while a time a correct clock may have shown since
+        # lit the clicked bar: it could then not be judged.
+        deadline = time.monotonic() + HungSeconds
+        attempts = 1
+        while True:
             bars, bar = WaitForBar(clock, page, vertical, context)
             Click(clock, bar, PointOn(bar, part), context)
             if AssertNoTrace(self, clock, BarsAsSample(bars), context, judged=[bar["id"]]):
                 break
-        else:
-            self.fail("the time changed the clicked bar in every attempt of " + context)
+            if time.monotonic() > deadline:
+                self.fail("the time changed the clicked bar in every attempt of %s (%d in %d s)" % (
+                    context, attempts, HungSeconds))
+            attempts += 1
 
 
 def ClickEveryBar(self, clock, parts):
@@ -151,8 +154,11 @@ def GrabThumb(self, clock, page, vertical, context):
     the bar read while the button is held, and the offset along it that was pressed. A lit
     thumb moves on every pass, so a press may land beside it: while the button is held no pass
     runs, so the bar read then shows where the thumb stood when the press came; if that is not
-    under the pointer, the button is let go and pressed again."""
-    for attempt in range(8):
+    under the pointer, the button is let go and pressed again, until the hung deadline."""
+    deadline = time.monotonic() + HungSeconds
+    attempts = 0
+    while time.monotonic() <= deadline:
+        attempts += 1
         bars, bar = WaitForBar(clock, page, vertical, context)
         offset = ThumbOffset(bar, bar["pos"] if page == DarkPage else 2)
         Press(clock, bar, Along(bar, offset))
@@ -161,7 +167,7 @@ def GrabThumb(self, clock, page, vertical, context):
             return bars, pressed, offset
         Xdotool("mouseup", 1)
         self.assertEqual(WaitForCapture(clock, 0), 0, "bar %d kept the capture" % bar["id"])
-    self.fail("no press caught the thumb for " + context)
+    self.fail("no press caught the thumb for %s (%d in %d s)" % (context, attempts, HungSeconds))
 
 
 def LookBeside(sample, barId):
