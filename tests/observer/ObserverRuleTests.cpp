@@ -344,25 +344,26 @@ TEST(Sweep, ReadingWithoutEvidenceNotJudged)
 // three in a row the places are taken afresh from the last.
 TEST(FollowedSweep, TakenAfreshAfterThreeUnexplained)
 {
+    const int32_t unexplained = 3;
     std::vector<ClockReading> readings = {ReadingAfter("120000", 0, 43200000)};
-    for (int32_t index = 1; index <= UnexplainedBeforeAnew; index++) {
+    for (int32_t index = 1; index <= unexplained; index++) {
         std::vector<int32_t> uneven = PhasesAfter(index);
         uneven[NumberOfBar(1023)] += 1;
         readings.push_back(MadeReading("120000", uneven.data(), 43200000 + 20 * index));
         readings.back().Whole = 0;
     }
-    readings.push_back(ReadingAfter("120000", UnexplainedBeforeAnew + 1, 43200100));
+    readings.push_back(ReadingAfter("120000", unexplained + 1, 43200100));
     WatchProgress progress;
     StartProgress(&progress);
     for (size_t index = 0; index < readings.size(); index++) {
         AddReading(&progress, readings[index]);
-        if (index >= 1 && index <= UnexplainedBeforeAnew) {
+        if (index >= 1 && index <= unexplained) {
             EXPECT_EQ(ReadingPasses(progress), -1) << "reading " << index;
         }
     }
     // The last one follows the third unexplained, whose places were taken afresh: its lit
     // thumbs but 1023 moved one step from there, and 1023 one step from its own.
-    EXPECT_EQ(ReadingSince(progress), UnexplainedBeforeAnew);
+    EXPECT_EQ(ReadingSince(progress), unexplained);
     EXPECT_EQ(progress.SweepFaults, 0);
 }
 
