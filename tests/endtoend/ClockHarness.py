@@ -512,8 +512,8 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
 def DescribeEvidence(sample):
     """What a sample's evidence says: whole, or what it lacks, with the bar it names."""
     if sample["whole"]:
-        return "whole: every bar read again after all first answers, unchanged, %d reads" % sample["reads"]
-    words = {"incomplete": "bar %d did not answer", "notreadagain": "bar %d was not read again after all first answers",
+        return "whole: every bar read again after all bars' reads were answered, unchanged, %d reads" % sample["reads"]
+    words = {"incomplete": "bar %d did not answer", "notreadagain": "bar %d was not read again after all bars' reads were answered",
              "moved": "bar %d changed between its reads", "longlink": "two reads of bar %d lay too far apart"}
     word = words.get(sample["evidence"])
     return "not whole: " + (word % sample["evidenceBar"] if word else "no evidence")

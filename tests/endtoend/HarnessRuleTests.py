@@ -237,9 +237,12 @@ InOrderCases = [
     ("a skip of 9 in a window of 8000 ms", [("120000", "120000.500", "120000.470"),
                                             ("120009", "120008.460", "120008.420")],
      "from 120000 to 120009 in 8000 ms"),
-    ("a skip of 10, however long the window", [("120000", "120000.500", "120000.460"),
-                                               ("120010", "120020.500", "120020.460")],
-     "from 120000 to 120010 in 20050 ms"),
+    # No skip is too long where the window allows it: a clock held up for 20 s passes.
+    ("a skip of 10 in a window over 9 s", [("120000", "120000.500", "120000.460"),
+                                           ("120010", "120020.500", "120020.460")], 1),
+    ("a skip of 10 in a window of 9000 ms", [("120000", "120000.500", "120000.470"),
+                                             ("120010", "120009.460", "120009.420")],
+     "from 120000 to 120010 in 9000 ms"),
     ("a step back", [("120001", "120001.500", "120001.460"), ("120000", "120001.600", "120001.560")],
      "from 120001 to 120000 in 150 ms"),
     ("a step back after a second shown twice", [("120000", "120000.500", "120000.460"),
@@ -274,7 +277,9 @@ class SecondsInOrder(unittest.TestCase):
                     self.assertEqual(Harness.AssertSecondsInOrder(shown, context), verdict)
                 else:
                     message = Failure(self, Harness.AssertSecondsInOrder, shown, context)
-                    self.assertIn(context + ": " + verdict, message)
+                    earlier, later, window = re.match(r"from (\d+) to (\d+) in (\d+) ms", verdict).groups()
+                    self.assertIn("%s: the seconds in order: from %s to %s" % (context, earlier, later), message)
+                    self.assertIn("and %s ms did" % window, message)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -689,20 +694,26 @@ class AfterTheRelease(unittest.TestCase):
                 for releasedAt in range(first, len(samples)):
                     self.Agree(samples, first, last, releasedAt, what)
                 # Lines that begin before the held run reach the goal too (but see
-                # testGoalAndCheckDisagreeWhenTheLinesBeginBeforeTheHeldRun).
+                # testTheGoalSeesTheSamplesReadSinceTheRelease).
                 self.assertIsNotNone(GoalReached(samples, first - 1))
 
-    @unittest.expectedFailure
-    def testGoalAndCheckDisagreeWhenTheLinesBeginBeforeTheHeldRun(self):
-        """A fault of the goal, kept here until it is mended: when the watch's lines counted after
-        the release begin before the held run (lines that lag the whole hold), the goal takes the
-        held look for the first change, and so counts the places of the first pass after the
-        release, which CaughtUp does not judge: the goal is reached where CaughtUp's samples see
-        the bar at 2 places, and testHolds fails ("2 not greater than or equal to 3 : bar 1011
-        stands still"). Mended, this test passes, and unittest fails the run on the unexpected
-        success until the mark is taken off."""
+    def testTheGoalSeesTheSamplesReadSinceTheRelease(self):
+        """The goal is given the samples read since the release began (RealInput.ReadSince): they
+        begin in the held run or later, however late the watch's lines come, and the goal then
+        agrees with CaughtUp. Given samples from before the held run (lines that lag the whole
+        hold), it would take the held look for the first change and count the places of the first
+        pass after the release, which CaughtUp does not judge: testHolds failed so ("2 not greater
+        than or equal to 3 : bar 1011 stands still")."""
+        for what, hold in AgreementCases:
+            with self.subTest(what):
+                samples, first, last = Hold(**hold)
+                release = Ms(hold.get("release", "021502.500"))
+                releasedAt = len(samples) - len(RealInput.ReadSince(samples, release))
+                self.assertGreater(releasedAt, first, "a sample read before the release")
+                self.assertTrue(self.Agree(samples, first, last, releasedAt, what))
         samples, first, last = Hold()
-        self.assertTrue(self.Agree(samples, first, last, first - 1, "the release"))
+        with self.assertRaises(AssertionError):
+            self.Agree(samples, first, last, first - 1, "lines from before the held run")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -748,8 +759,8 @@ def FromDescribed(line):
 # The traces of tests/observer/traces/CorrectClock.txt: the times shown, in order; every sample
 # shows one of the times its read allows, none torn, and the seconds come one after another.
 CorrectClockShows = {
-    "slow machine": ["025424", "025425", "025426", "025427"],
-    "quiet machine": ["025615", "025616", "025617", "025618"],
+    "slow machine": ["030731", "030732", "030733", "030734"],
+    "quiet machine": ["030726", "030727", "030728", "030729"],
 }
 
 # The samples of traces/HeavyLoad.txt, by trace and number: the times their tests allowed (the
@@ -792,7 +803,8 @@ class Recorded(unittest.TestCase):
                 self.assertEqual(Harness.AssertSecondsInOrder(shown, name), len(expected) - 1)
                 # Read the other way round, the same samples step back.
                 message = Failure(self, Harness.AssertSecondsInOrder, shown[::-1], name + " backwards")
-                self.assertIn("%s backwards: from %s to %s" % (name, expected[-1], expected[-2]), message)
+                self.assertIn("%s backwards: the seconds in order: from %s to %s" % (name, expected[-1], expected[-2]),
+                              message)
                 # Judged against the times two seconds on, a whole one fails.
                 sample = next(sample for sample, text in shown if sample["whole"])
                 times = [Later(time, 2) for time in Harness.AllowedTimes(sample)]

@@ -191,11 +191,11 @@ def TwoPassesOn(reference, samples, barId):
 
 
 def SweptAfterRelease(barId):
-    """What the watch after a release waits for: passes, and, from two passes after the first
-    sample of the watch's lines after the release (TwoPassesOn), the bar seen at the places that
-    CaughtUp judges (or no longer lit). CaughtUp counts them over its samples two passes after
-    the last held one, which begin no later than these: the same changes, counted from a sample
-    no later."""
+    """What the watch after a release waits for, given the samples read since the release began
+    (ReadSince, so that the first shows the held look or a later one): passes, and, from two
+    passes after the first of them (TwoPassesOn), the bar seen at the places that CaughtUp judges
+    (or no longer lit). CaughtUp counts them over its samples two passes after the last held one,
+    which begin no later than these: the same changes, counted from a sample no later."""
     def Enough(samples):
         if not samples or len(AfterAPass(samples)) < WatchedPasses:
             return False

@@ -195,11 +195,18 @@ def BarsShown(sample):
     return tuple(sorted(sample["bars"].items()))
 
 
+def ReadSince(samples, moment):
+    """The samples whose reads began at the moment (ms of the day) or after it: those read after
+    the release began show the held look or a later one, never one from before the press, however
+    late the watch's lines come (SweptAfterRelease counts its passes from the first of them)."""
+    return [sample for sample in samples if (sample["before"] - moment) % 86400000 < 43200000]
+
+
 def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
     """Holds the left button on a bar for the given seconds, counted from when the bar has the
     capture, while a watch in the background samples the bars before the press, while it is
-    held and after the release, until afterwards(samples after the release) holds (at least
-    one such sample by default). Returns (before, held, after): held is the run of samples
+    held and after the release, until afterwards(the samples read since the release began,
+    ReadSince) holds (at least one such sample by default). Returns (before, held, after): held is the run of samples
     that show one look and holds every sample read within the time from the capture to the release;
     after begins with the first sample that changed."""
     watch = StartWatch(clock)
@@ -212,9 +219,9 @@ def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
             releasing = LocalMilliseconds()
         finally:
             Release(clock, "the hold")
-        releasedAt = len(WatchedSoFar(watch))
-        WaitFor(lambda: (afterwards or bool)(WatchedSoFar(watch)[releasedAt:]), "enough samples after the release",
-                seen=lambda: "%d samples after the release" % len(WatchedSoFar(watch)[releasedAt:]))
+        WaitFor(lambda: (afterwards or bool)(ReadSince(WatchedSoFar(watch), releasing)),
+                "enough samples after the release",
+                seen=lambda: "%d samples after the release" % len(ReadSince(WatchedSoFar(watch), releasing)))
     finally:
         samples = EndWatch(watch)
     inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
