@@ -15,6 +15,8 @@
 #             Wine and writes the table to docs/PERFORMANCE.md
 # make soak   the long run (not part of make test): a storm of 50000 posted messages, then the
 #             clock for SOAK_MINUTES (30) under Xvfb and Wine; writes docs/RELIABILITY.md
+# make faults  (not part of make test) makes each fault of tests/faults/FaultTable.txt in a scratch
+#             tree and fails unless the outside tests catch it (FAULTS, FAULT_RUNS: scripts/faults.py)
 SHELL := /bin/bash
 # Quiet builds: no directories entered (the makes of cmake --build inherit this), and a configure
 # prints its warnings and errors but keeps its banner and progress in build/configure-PRESET.log.
@@ -26,7 +28,7 @@ BenchPrefix := build/wine-bench
 # The interpreter that the Windows configuration found.
 Python = $(shell sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/win32/CMakeCache.txt)
 
-.PHONY: all deps program-deps run-deps headless-deps configure-win32 run win32 dist reproduce test test-debian13 screenshot lint clean bench soak
+.PHONY: all deps program-deps run-deps headless-deps configure-win32 run win32 dist reproduce test test-debian13 screenshot lint clean bench soak faults
 # The targets share build trees: one at a time, even under make -j.
 .NOTPARALLEL:
 
@@ -100,6 +102,9 @@ bench: deps configure-win32
 # the script; its build and Wine prefix are its own (build/soak, build/soak-wine).
 soak: deps
 	scripts/soak.sh
+
+faults: deps
+	scripts/faults.py
 
 screenshot: headless-deps all
 	scripts/screenshot.sh docs/screenshot.png
