@@ -14,7 +14,8 @@ from ClockHarness import (AfterAPass, AllowedTimes, AssertShowsOneOf, BarIds, Cl
 from RealInput import (PointOn, Press, WaitUntilInputHandled, Xdotool)
 from ReadExpected import ReadWindow
 
-# The caption and the styles of tests/support/ExpectedWindow.h.
+# The caption and the styles of tests/support/ExpectedWindow.h (the extended one as another
+# program reads it).
 Window = ReadWindow()
 # Passes watched to see that a clock still runs.
 RunningPasses = 5
@@ -59,7 +60,7 @@ class CloseTests(ClockTestCase):
         self.assertEqual(window["visible"], 1)
         # The exact style: among its bits no minimise or maximise box and no sizing frame.
         self.assertEqual(window["style"], Window["WindowStyle"], "style 0x%08x" % window["style"])
-        self.assertTrue(window["exstyle"] & Window["WindowExStyle"], "extended style 0x%08x" % window["exstyle"])
+        self.assertEqual(window["exstyle"], Window["ShownWindowExStyle"], "extended style 0x%08x" % window["exstyle"])
         self.assertEqual(window["active"], clock.window, "the only window of the desktop is active")
 
     def testSysCommandCloseEndsWithZero(self):

@@ -22,13 +22,10 @@ from ReadExpected import ReadBarStyles, ReadWindow
 Launcher = os.environ.get("QUORVALE_LAUNCHER", "")
 DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
 
-# The caption, the styles and the dialog font of tests/support/ExpectedWindow.h, and the bars'
-# styles of ExpectedBars.h.
+# The caption, the styles (the extended one as another program reads it) and the dialog font of
+# tests/support/ExpectedWindow.h, and the bars' styles of ExpectedBars.h.
 Window = ReadWindow()
 BarStyles = ReadBarStyles()
-# The template's extended style; the dialog manager adds WS_EX_DLGMODALFRAME for the modal
-# frame, and the window manager WS_EX_WINDOWEDGE for a window with a caption.
-ClockExStyle = Window["WindowExStyle"] | 0x00000001 | 0x00000100
 # Passes watched to see that a clock shows the time.
 ShowingPasses = 5
 
@@ -83,7 +80,7 @@ class OutsideViewTests(ClockTestCase):
         window = FindWindow(clock)
         self.assertEqual((window["class"], window["caption"]), ("#32770", Window["Caption"]))
         AssertShownNormally(self, clock, window, "started plainly")
-        self.assertEqual(window["exstyle"], ClockExStyle, "extended style 0x%08x" % window["exstyle"])
+        self.assertEqual(window["exstyle"], Window["ShownWindowExStyle"], "extended style 0x%08x" % window["exstyle"])
         # The client area lies at the place of ExpectedWindow.h and has its size, in dialog units of
         # the dialog font of ExpectedWindow.h (8-point "MS Sans Serif": 7 x 13 base units under Wine 8).
         pixels = DialogPixels(Window["FontFace"], Window["FontPoints"], WindowPlace["WindowX"], WindowPlace["WindowY"],

@@ -12,6 +12,10 @@ enum : uint32_t {
     // dialog font, no failure on create, 3D look; no minimise or maximise box, no sizing frame.
     ExpectedWindowStyle = 0x94C800D4,
     ExpectedWindowExStyle = 0x00010000,   // WS_EX_CONTROLPARENT, as the template gives it
+    // The extended style that another program reads from the shown window: the template's, with
+    // WS_EX_DLGMODALFRAME, which the dialog manager adds for the modal frame, and
+    // WS_EX_WINDOWEDGE, which the window manager adds for a window with a caption.
+    ExpectedShownWindowExStyle = 0x00010101,
 };
 
 // The dialog font: 8-point "MS Sans Serif", normal weight (400), not italic, character set 0.

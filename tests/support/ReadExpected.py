@@ -92,9 +92,9 @@ def ReadWindowPlace():
 
 
 def ReadWindow():
-    """The rest of ExpectedWindow.h: Caption, WindowStyle, WindowExStyle, FontFace and
-    FontPoints."""
-    window = ReadNumbers("ExpectedWindow.h", ("WindowStyle", "WindowExStyle", "FontPoints"))
+    """The rest of ExpectedWindow.h: Caption, WindowStyle, WindowExStyle (the template's),
+    ShownWindowExStyle (as another program reads it), FontFace and FontPoints."""
+    window = ReadNumbers("ExpectedWindow.h", ("WindowStyle", "WindowExStyle", "ShownWindowExStyle", "FontPoints"))
     window["Caption"] = ReadText("ExpectedWindow.h", "Caption")
     window["FontFace"] = ReadText("ExpectedWindow.h", "FontFace")
     return window
