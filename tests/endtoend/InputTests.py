@@ -24,6 +24,9 @@ from RealInput import (Along, Click, CursorAt, HoldButton, Middle, PointOn, Poin
 Vertical = True
 Horizontal = False
 Either = None
+# What a window answers to WM_NCHITTEST at a point of its close button (HTCLOSE, winuser.h).
+HitTestClose = 20
+
 # Where the pointer is moved, and the cursor must follow there: the Wine desktop sits at 0,0,
 # so Win32 screen coordinates are X coordinates. Points of the screen, and the middles of bars.
 PointerCases = [(0, 0), (321, 222), (1599, 899), BarIds[0], BarIds[-1]]
@@ -329,8 +332,22 @@ class InputTests(ClockTestCase):
     def testCloseButtonClickEndsWithZero(self):
         clock = StartClock()
         button = Probe(clock, "closebutton")[0]
-        self.assertEqual(button["code"], 20, "HTCLOSE")
-        Xdotool("mousemove", button["x"], button["y"])
+        point = (button["x"], button["y"])
+        # The point that the probe found is the close button's: asked on its own, the window
+        # answers there that the close button is hit, and the point lies in the caption bar, in
+        # the window's right half; the pointer goes there.
+        hit = Probe(clock, "send", "WM_NCHITTEST", 0, ((point[1] & 0xFFFF) << 16) | (point[0] & 0xFFFF))[0]
+        self.assertEqual((hit["ok"], hit["result"]), (1, HitTestClose), "what the window says is at the close "
+                         "button's point %d,%d (%d is HTCLOSE)" % (point[0], point[1], HitTestClose))
+        window = FindWindow(clock)
+        self.assertTrue(Middle(window["left"], window["right"]) < point[0] < window["right"] and
+                        window["top"] <= point[1] < window["clienttop"], "the close button's point %d,%d lies "
+                        "outside the right half of the caption bar (window %d,%d..%d,%d, client area from y %d)" % (
+                            point[0], point[1], window["left"], window["top"], window["right"], window["bottom"],
+                            window["clienttop"]))
+        Xdotool("mousemove", *point)
+        WaitFor(lambda: CursorAt() == point, "the pointer reaching the close button's point %s" % (point,),
+                seen=lambda: "the cursor at %d,%d" % CursorAt())
         Xdotool("click", 1)
         started = time.monotonic()
         self.assertEqual(WaitExit(clock, HungSeconds), 0, "a click on the close button did not end the clock with "
