@@ -26,8 +26,13 @@ DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
 # tests/support/ExpectedWindow.h, and the bars' styles of ExpectedBars.h.
 Window = ReadWindow()
 BarStyles = ReadBarStyles()
-# Passes watched to see that a clock shows the time.
+# Passes watched to see that a clock shows the time, and of its samples so many shown whole by
+# their timing, which the one rule for the time shown judges strictly; the watch lasts until the
+# time shown has changed once too, so that it reads a new second's first pass, where only a
+# sample's timing tells a clock that shows a torn picture from a read torn across that pass.
 ShowingPasses = 5
+ShowingWhole = 5
+ShowingNewSeconds = 1
 
 
 def DialogPixels(face, points, x, y, width, height):
@@ -55,7 +60,7 @@ def AssertShownNormally(self, clock, window, how):
 
 
 def AssertShowsTheTime(self, clock, how):
-    samples = WatchUntil(clock, passes=ShowingPasses)
+    samples = WatchUntil(clock, passes=ShowingPasses, whole=ShowingWhole, newSeconds=ShowingNewSeconds)
     self.assertTrue(samples, how)
     for sample in samples:
         AssertShowsOneOf(sample, AllowedTimes(sample), how)
