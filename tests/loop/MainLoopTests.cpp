@@ -297,7 +297,10 @@ TEST_F(MainLoop, LitLevelsNeverLeaveZeroToFive)
                 if (level == 0) {
                     ASSERT_EQ(1, direction);
                 }
-                shown[digit - 1][segment - 1] = level;
+                // What the pass must send, from the tests' own tables: a segment lit from the start
+                // stands pass + 1 places on along the sweep from its start level.
+                shown[digit - 1][segment - 1] =
+                    ExpectedSweep[(ExpectedStartLevel[digit][segment] + pass + 1) % ExpectedSweepCycle];
                 levels.push_back(level);
             }
         ASSERT_TRUE(CallsAre(ExpectedPass(allLit, shown, 123456), RecordedCalls, "each thumb sent its level"))
