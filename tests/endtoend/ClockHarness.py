@@ -37,7 +37,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from ReadExpected import ReadBarConstants, ReadGlyphTable, ReadSweep, ReadWindowPlace   # noqa: E402
+from ReadExpected import (ReadBarConstants, ReadGlyphTable, ReadStartLevels, ReadSweep,   # noqa: E402
+                          ReadWindowPlace)
 
 GlyphTable = ReadGlyphTable()
 Sweep = ReadSweep()
@@ -46,6 +47,8 @@ WindowPlace = ReadWindowPlace()
 
 BarIds = [Bars["BarIdBase"] + Bars["BarIdStep"] * digit + segment for digit in range(1, Bars["Digits"] + 1)
           for segment in range(1, Bars["Segments"] + 1)]
+# The start level of each bar (tests/support/ExpectedStartLevels.h), by its id.
+StartLevels = dict(zip(BarIds, ReadStartLevels()))
 LitPage = Bars["LitPage"]
 DarkPage = Bars["DarkPage"]
 Minimum = Bars["Minimum"]
@@ -496,6 +499,25 @@ def LitIn(times):
     """The bars that any of the time texts lights."""
     return {BarIds[Bars["Segments"] * digit + segment] for text in times for digit in range(Bars["Digits"])
             for segment in range(Bars["Segments"]) if GlyphTable[text[digit]][segment]}
+
+
+def SweptFromStart(sample, bars):
+    """The counts of passes (1 to the sweep's cycle, the cycle standing for any multiple of it)
+    that put every one of the bars where the sample shows it, for bars that started their sweep
+    in one pass, each from its start level (tests/support/ExpectedStartLevels.h) and on its way
+    up, and were lit in every pass since: after n such passes a thumb stands at the place of the
+    sweep (tests/support/ExpectedSweep.h) n on from its start level. Empty when no one count
+    fits them all; every count when bars is empty. Only a sample read in one pump step (shown
+    whole by its timing) shows all its bars after the same pass."""
+    places = {barId: sample["bars"][barId][3] for barId in bars}
+    return [passes for passes in range(1, len(Sweep) + 1)
+            if all(places[barId] == Sweep[(StartLevels[barId] + passes) % len(Sweep)] for barId in bars)]
+
+
+def DescribeStarts(sample, bars):
+    """Where each of the bars stands in the sample and from which start level, for a message."""
+    return ", ".join("bar %d at %d, from %d" % (barId, sample["bars"][barId][3], StartLevels[barId])
+                     for barId in sorted(bars))
 
 
 def WaitFor(condition, what, seconds=HungSeconds, seen=None):

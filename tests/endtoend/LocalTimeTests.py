@@ -23,12 +23,10 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, BarIds, ClockTestCase, DescribeSample,
-                          HungSeconds, LitIn, SecondOfDay, StartClock, StopClock, Sweep, TimesFromTo, TimeText, Watch)
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
+                          DescribeStarts, HungSeconds, LitIn, SecondOfDay, StartClock, StopClock, SweptFromStart,
+                          TimesFromTo, TimeText, Watch)
 from LocalZone import ZoneAhead
-from ReadExpected import ReadStartLevels
-
-StartLevels = dict(zip(BarIds, ReadStartLevels()))
 
 DayMilliseconds = 86400 * 1000
 # The carry tests start the clock this many seconds before the carry; starting takes about one.
@@ -133,14 +131,10 @@ def AssertLitTogether(samples, before, first, context):
     a place between odd and even, so the two counts never meet."""
     fresh = sorted(LitIn([first]) - LitIn(before))
     for sample in samples:
-        places = {barId: sample["bars"][barId][3] for barId in fresh}
-        if not any(all(places[barId] == Sweep[(StartLevels[barId] + passes) % len(Sweep)] for barId in fresh)
-                   for passes in range(1, len(Sweep) + 1)):
+        if not SweptFromStart(sample, fresh):
             raise AssertionError("%s: the segments that the carry to %s lit did not start their sweep in one pass: no "
                                  "count of passes since it puts every one where it stands (%s): %s" % (
-                                     context, first, ", ".join("bar %d at %d, from %d" % (
-                                         barId, places[barId], StartLevels[barId]) for barId in fresh),
-                                     DescribeSample(sample)))
+                                     context, first, DescribeStarts(sample, fresh), DescribeSample(sample)))
 
 
 def WatchAcrossCarry(test, last, first):
