@@ -15,8 +15,8 @@ import time
 import unittest
 
 from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
-                          SecondOfDay, StartClock, StartWatch, TimeText, TornBetween, WaitFor, WaitForWatched,
-                          WatchUntil, WatchedSoFar)
+                          SecondOfDay, ShownFrom, StartClock, StartWatch, TimeText, TornBetween, WaitFor,
+                          WaitForWatched, WatchUntil, WatchedSoFar)
 
 NewSeconds = 4
 # How long the system holds the clock up in testHeldUpClockCatchesUp: more than two seconds, so
@@ -59,8 +59,19 @@ class TimeTests(ClockTestCase):
             self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
                             "a torn sample mixes other times than those around it:\n" + context)
             self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
-        changes = AssertSecondsInOrder([(samples[index], text) for index, text in shown], "the seconds shown")
-        self.assertGreaterEqual(changes, NewSeconds - len(torn), "seconds shown: %s" % [text for _, text in shown])
+        AssertSecondsInOrder([(samples[index], text) for index, text in shown], "the seconds shown")
+        # Over the watch the time shown went on as the local time did: from the first sample that
+        # shows one time to the last, by no fewer seconds than the observer's clock passed from the
+        # end of the first to the earliest moment the last may show, and by no more than it passed
+        # from the earliest moment the first may show to the end of the last.
+        (firstIndex, firstText), (lastIndex, lastText) = shown[0], shown[-1]
+        first, last = samples[firstIndex], samples[lastIndex]
+        went = (SecondOfDay(lastText) - SecondOfDay(firstText)) % 86400
+        fewest = (ShownFrom(last) // 1000 - first["after"] // 1000) % 86400
+        most = (last["after"] // 1000 - ShownFrom(first) // 1000) % 86400
+        self.assertTrue(fewest <= went <= most, "from %s to %s the time shown went on %d s where the local time went "
+                        "on %d to %d s:\n%s\n%s" % (firstText, lastText, went, fewest, most, DescribeSample(first),
+                                                      DescribeSample(last)))
 
     def testHeldUpClockCatchesUp(self):
         """The system stops the clock's process for HeldUpSeconds, as a busy machine may hold a
