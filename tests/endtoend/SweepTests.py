@@ -3,16 +3,19 @@ segment; a lit thumb (the lit page) sweeps from 0 to the top level and back by o
 pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit
 (the numbers: tests/support/ExpectedBars.h and ExpectedSweep.h).
 
-The clock answers another process's reads only in its looks at its queue, between two passes,
-and the probe sends the 42 reads of a sample together, so one sample usually shows one moment
-between passes. Consecutive samples are usually one pass apart, sometimes none (two samples in
-the same look) or more (the observer was late). The observer tells the pass count from the
-sweep: the fewest passes that carry every lit thumb along its sweep to where it shows. On a busy
-machine the answers of one sample may come from several looks, some thumbs a pass or more
-further than others; no count explains such a torn sample (its passes is -1), however torn. It is judged only by what holds at any moment, and the next whole sample is judged
-against the last whole one (its since). A clock that moved its thumbs unevenly would look
-torn throughout, and one that moved them two steps a pass would never show two samples one
-pass apart: the watch waits for twenty such pairs.
+The clock answers another process's reads only inside its message pump, between two passes,
+and the probe sends the 42 reads of a sample together, so one sample shows one moment between
+passes. Consecutive samples are usually one pass apart, sometimes none (two reads in the same
+pump step) or more (the observer was late). This test tells the pass count from the sweep
+itself, not from the observer: the counts that carry every thumb lit in both samples along the
+sweep of ExpectedSweep.h to where it shows. On a busy machine the answers of one sample may come
+from several pump steps, some thumbs a pass or more further than others; no count explains such
+a torn sample, however torn. It is judged only by what holds at any moment, and the next sample
+that one count carries on is judged against the last such one. Only a sample whose timing does
+not show it whole may be torn (whole=0): two samples shown whole that no count explains are a
+sweep fault. A clock that moved its thumbs unevenly would look torn throughout, and one that
+moved them two steps a pass would never show two samples that one pass explains: the test
+demands twenty such pairs, and the watch waits for them.
 
 The watch lasts until it holds what the tests judge, however slow the machine: every thumb lit
 throughout seen at all six places, pairs of samples exactly one pass apart (which a clock that
@@ -24,24 +27,28 @@ spell a third time, which the watch counts as a change. So a watch sees thumbs s
 segment goes dark and resume as it lights again, and the test says how often it judged each;
 only where such a change fell between samples that may be torn is it not judged.
 
-The observer also follows the sweep over the whole samples (whole=1, the evidence of one look):
+The observer also follows the sweep over the samples shown whole by their timing alone (whole=1):
 each must be one count of passes on from the last such one, or the watch fails naming both
 (ClockHarness.AssertNoSweepFault)."""
 
 import collections
 import unittest
 
-from ClockHarness import (AssertReached, BarIds, BarProblems, ClockTestCase, DarkPage, DescribeSample, HungSeconds,
-                          LitPage, StartClock, Sweep, TopLevel, WatchToward)
+from ClockHarness import (AssertReached, BarIds, BarProblems, ClockTestCase, DarkPage, DecodeTime, DescribeSample,
+                          HungSeconds, LitPage, SecondOfDay, StartClock, Sweep, TopLevel, WatchToward)
+from ReadExpected import ReadPumpSleep
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
 Passes = 40
 # A lit thumb's position over the passes of one cycle (tests/support/ExpectedSweep.h). The
-# places below are this test's own reckoning along it, from the bars of each sample: the test
-# judges the observer's count of passes (a sample's passes) as well as the thumbs, so it does not
-# take the observer's places.
+# places below and the passes between samples are this test's own reckoning along it, from the
+# bars of each sample: the test does not take the observer's places or its count of passes.
 Cycle = len(Sweep)
+# The pump's sleep (tests/support/ExpectedPass.h): a pass of the clock whose queue is empty, as
+# it is while nothing is posted to it, lasts at least that long.
+PumpSleep = ReadPumpSleep()
+DayMilliseconds = 86400 * 1000
 
 
 def PhasesOf(position):
@@ -62,7 +69,7 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-# Whole samples, whose sweep the observer judges strictly.
+# Samples shown whole by their timing, whose sweep the observer judges strictly.
 WholeSamples = 10
 Goals = {"passes": Passes, "singles": SinglePasses, "positions": TopLevel + 1, "newSeconds": 4, "whole": WholeSamples}
 Watched = []
@@ -82,6 +89,34 @@ def SweepStateOf(sample):
             for barId, value in sample["bars"].items()}
 
 
+def FittingCounts(state, later):
+    """The counts of passes, modulo the sweep's cycle, that carry every thumb lit in the state
+    and in the later sample from the places the state gives it to where it stands."""
+    bars = [barId for barId in BarIds if state[barId][0] == "lit" and later["bars"][barId][2] == LitPage]
+    return [passes for passes in range(Cycle)
+            if all(Advance(state[barId][1], passes, later["bars"][barId][3]) for barId in bars)]
+
+
+def MostPasses(earlier, later):
+    """The most passes that can lie between what the earlier sample read and what the later one
+    read: each pass lasts the pump's sleep at least, and every read of the earlier sample was
+    answered after its first send, every read of the later one before its last answer."""
+    return ((later["after"] - earlier["before"]) % DayMilliseconds + 1) // PumpSleep
+
+
+def ShownSeconds(sample):
+    """The second of the day that the sample spells, or None when some digit spells no glyph."""
+    text = DecodeTime(sample)
+    return None if text is None else SecondOfDay(text)
+
+
+def LitThroughout(earlier, later):
+    """1 when a segment lit in both samples was lit in every pass between them: both spell a
+    time, the same second or one apart, so that the time shown changed once at most between."""
+    first, last = ShownSeconds(earlier), ShownSeconds(later)
+    return first is not None and last is not None and (last - first) % 86400 <= 1
+
+
 class SweepTests(ClockTestCase):
     def testRangesPagesAndPositions(self):
         samples, watched = WatchedSamples()
@@ -90,39 +125,56 @@ class SweepTests(ClockTestCase):
         AssertReached(watched, Goals)
 
     def testThumbsSweepOneStepPerPass(self):
+        """The sweep followed by this test alone, over the samples whose thumbs one count of
+        passes carries on from the last such sample, the count told by the places of
+        ExpectedSweep.h, modulo its cycle; of a correct clock, every sample shown whole by its
+        timing is one, and only a torn one is set aside. A clock
+        whose thumbs go another way along their sweep (a cycle of other places, a turn a pass
+        late, thumbs out of step) has two samples shown whole that no count explains; one whose
+        thumbs go two steps a pass shows no pair that one pass explains, since every step flips
+        a place between odd and even."""
         samples, watched = WatchedSamples()
-        # The sweep as the whole samples show it, from the sample numbered whole.
-        whole, state = 0, SweepStateOf(samples[0])
-        passCounts = []
-        judged = collections.Counter()
         seenWhileLit = {barId: set() for barId in BarIds}
-        for index, (earlier, later) in enumerate(zip(samples, samples[1:]), 1):
+        for earlier, later in zip(samples, samples[1:]):
             for barId in BarIds:
                 if later["bars"][barId][2] == LitPage:
                     seenWhileLit[barId].add(later["bars"][barId][3])
                 elif earlier["bars"][barId][2] == DarkPage:
                     self.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
                                      "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
-            passes = later["passes"]
-            passCounts.append(passes)
-            if passes < 0:
+        # The sweep from the last sample that one count carried on (base), and where it put each
+        # thumb; samples that no count carries on (torn: read over several pump steps) are set
+        # aside, unless both ends were shown whole by their timing, which is a sweep fault.
+        base, state = samples[0], SweepStateOf(samples[0])
+        counted = collections.Counter()
+        onePass = 0
+        judged = collections.Counter()
+        for later in samples[1:]:
+            if not LitThroughout(base, later):
+                # A segment lit in both may have gone dark and lit again between: taken afresh.
+                base, state = later, SweepStateOf(later)
                 continue
-            if later["since"] != whole:
-                # Torn samples in a row: the observer took the sweep afresh from the last of them.
-                whole, state = later["since"], SweepStateOf(samples[later["since"]])
+            counts = FittingCounts(state, later)
+            pair = "between\n%s\n%s" % (DescribeSample(base), DescribeSample(later))
+            if not counts:
+                self.assertFalse(base["whole"] and later["whole"], "the thumbs lit in both did not move along their sweep "
+                                 "together: no count of passes carries every one to where it stands " + pair)
+                counted[-1] += 1
+                if later["whole"]:
+                    base, state = later, SweepStateOf(later)
+                continue
+            counted[counts[0]] += 1
+            if 1 in counts:
+                onePass += 1
+            # Lit again, or gone dark, some pass since: no more passes than the timing allows.
+            most = min(MostPasses(base, later), Cycle)
             after = later["bars"]
-            # Across torn samples the count is known only modulo the sweep's cycle: a thumb may
-            # have gone dark or lit again at any pass since.
-            most = passes if whole == index - 1 else Cycle - 1
-            pair = "between\n%s\n%s" % (DescribeSample(samples[whole]), DescribeSample(later))
             for barId in BarIds:
                 look, phases = state[barId]
                 position = after[barId][3]
                 if after[barId][2] == LitPage:
                     if look == "lit":
-                        moved = Advance(phases, passes, position)
-                        self.assertTrue(moved, "bar %d is not %d passes on along its sweep " % (barId, passes) + pair)
-                        state[barId] = ("lit", moved)
+                        state[barId] = ("lit", set().union(*(Advance(phases, passes, position) for passes in counts)))
                     elif phases is not None:
                         # Lit again: the sweep goes on from where it stopped, at least one pass on.
                         resumed = AdvanceWithin(phases, 1, max(most, 1), position)
@@ -137,15 +189,16 @@ class SweepTests(ClockTestCase):
                     self.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                     judged["stopped as its segment went dark"] += 1
                     state[barId] = ("dark", stopped)
-            whole = index
-        # Pairs one pass apart, in which every thumb took one step: the watch went on until it had
-        # seen them; a clock that moves its thumbs two steps a pass would show 2 between them, and
-        # one that moves them unevenly, torn samples only.
-        counts = sorted(collections.Counter(passCounts).items())
-        self.assertGreaterEqual(passCounts.count(1), SinglePasses, "pairs of samples by the passes between them "
-                                "(-1: torn): %s" % counts)
-        print("pairs of samples by the passes between them (-1: torn): %s" % counts)
+            base = later
+        # The behaviour itself: the observer reads the clock about once a pass, and a clock whose
+        # thumbs take one step a pass then shows pairs that one pass explains; one whose thumbs
+        # take two steps a pass shows none, and one whose thumbs go out of step only torn samples.
+        counts = sorted(counted.items())
+        print("pairs of samples by the fewest passes that carry them on (-1: none, set aside): %s; one pass explains "
+              "%d" % (counts, onePass))
         print("thumbs judged as their segment changed: %s" % dict(judged))
+        self.assertGreaterEqual(onePass, SinglePasses, "pairs of samples that one pass of every thumb one step along "
+                                "its sweep explains; by the fewest passes that carry them on (-1: none): %s" % counts)
         # A thumb lit all along covers the whole sweep, both ends included.
         litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
         self.assertTrue(litThroughout)

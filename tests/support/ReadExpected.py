@@ -28,7 +28,7 @@ def ReadGlyphTable():
 def ReadNumbers(name, names):
     """The numbers (decimal or hexadecimal) that the header name gives the enumerators
     ExpectedNAME, for each of names."""
-    found = dict(re.findall(r"\bExpected(\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*,", ReadHeader(name)))
+    found = dict(re.findall(r"\bExpected(\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*[,}]", ReadHeader(name)))
     missing = [number for number in names if number not in found]
     if missing:
         raise AssertionError("%s does not say %s" % (name, ", ".join(missing)))
@@ -98,6 +98,12 @@ def ReadWindow():
     window["Caption"] = ReadText("ExpectedWindow.h", "Caption")
     window["FontFace"] = ReadText("ExpectedWindow.h", "FontFace")
     return window
+
+
+def ReadPumpSleep():
+    """The message pump's sleep of ExpectedPass.h, in milliseconds: a pass of the main loop that
+    finds its queue empty lasts at least that long."""
+    return ReadNumbers("ExpectedPass.h", ("PumpSleep",))["PumpSleep"]
 
 
 def ReadStartLevels():
