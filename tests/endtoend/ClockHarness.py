@@ -54,6 +54,7 @@ DarkPage = Bars["DarkPage"]
 Minimum = Bars["Minimum"]
 Maximum = Bars["Maximum"]
 TopLevel = Bars["TopLevel"]
+UnlitPosition = Bars["UnlitPosition"]
 
 # The deadline of every wait: a clock that runs is far faster, however busy the machine.
 HungSeconds = 60

@@ -1,7 +1,9 @@
 """The thumbs of the running clock, sampled between its passes: every bar keeps the range of a
 segment; a lit thumb (the lit page) sweeps from 0 to the top level and back by one step per
-pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit
-(the numbers: tests/support/ExpectedBars.h and ExpectedSweep.h).
+pass, all lit thumbs in step; a dark thumb (the dark page) stands where its segment was last lit,
+and one whose segment has not been lit since the clock started where a fresh bar stands; a
+segment lit for the first time starts its sweep from its start level (the numbers:
+tests/support/ExpectedBars.h, ExpectedSweep.h and ExpectedStartLevels.h).
 
 The clock answers another process's reads only inside its message pump, between two passes,
 and the probe sends the 42 reads of a sample together, so one sample shows one moment between
@@ -35,8 +37,10 @@ import collections
 import unittest
 
 from ClockHarness import (AssertReached, BarIds, BarProblems, ClockTestCase, DarkPage, DecodeTime, DescribeSample,
-                          HungSeconds, LitPage, SecondOfDay, StartClock, Sweep, TopLevel, WatchToward)
+                          DescribeStarts, HungSeconds, LitIn, LitPage, SecondOfDay, StartClock, Sweep, SweptFromStart,
+                          TimesFromTo, TopLevel, UnlitPosition, WatchToward)
 from ReadExpected import ReadPumpSleep
+from RealInput import LocalMilliseconds
 
 # Samples one pass apart to be seen, and passes in all.
 SinglePasses = 20
@@ -76,9 +80,11 @@ Watched = []
 
 
 def WatchedSamples():
-    """One watch of a freshly started clock, shared by the tests of this file, and its end."""
+    """One watch of a freshly started clock, shared by the tests of this file: its samples, its
+    end, and the observer's local time (ms of the day) just before the clock was started."""
     if not Watched:
-        Watched.extend(WatchToward(StartClock(), 0, HungSeconds, **Goals))
+        started = LocalMilliseconds()
+        Watched.extend(WatchToward(StartClock(), 0, HungSeconds, **Goals) + (started,))
     return Watched
 
 
@@ -119,7 +125,7 @@ def LitThroughout(earlier, later):
 
 class SweepTests(ClockTestCase):
     def testRangesPagesAndPositions(self):
-        samples, watched = WatchedSamples()
+        samples, watched, _ = WatchedSamples()
         for sample in samples:
             self.assertEqual(BarProblems(sample), [], "in " + DescribeSample(sample))
         AssertReached(watched, Goals)
@@ -133,7 +139,7 @@ class SweepTests(ClockTestCase):
         late, thumbs out of step) has two samples shown whole that no count explains; one whose
         thumbs go two steps a pass shows no pair that one pass explains, since every step flips
         a place between odd and even."""
-        samples, watched = WatchedSamples()
+        samples, watched, _ = WatchedSamples()
         seenWhileLit = {barId: set() for barId in BarIds}
         for earlier, later in zip(samples, samples[1:]):
             for barId in BarIds:
@@ -204,6 +210,61 @@ class SweepTests(ClockTestCase):
         self.assertTrue(litThroughout)
         for barId in litThroughout:
             self.assertEqual(seenWhileLit[barId], set(range(TopLevel + 1)), "positions of bar %d" % barId)
+        AssertReached(watched, Goals)
+
+    def testBarsAsTheClockStarts(self):
+        """The bars of a freshly started clock, from its first sample on. A bar whose segment no
+        time since the clock started has lit stands at the dark page where every bar stands
+        until its segment is first lit (ExpectedBars.h), in every sample, torn or not. The
+        segments that the same second first lit and that every second since has lit started
+        their sweep in one pass, each from its start level on its way up
+        (ExpectedStartLevels.h); so in a sample shown whole by its timing one count of passes
+        puts every one of them where it stands (SweptFromStart, as the carry test judges the
+        segments a carry lights). A sample read before the clock's first pass shows every bar
+        as the window made it, dark at that place."""
+        samples, watched, started = WatchedSamples()
+        late = (samples[0]["before"] - started) % DayMilliseconds
+        self.assertLess(late, 2 * HungSeconds * 1000, "the observer's first read came %d ms after the clock was "
+                        "started: its time is not the test's" % late)
+        passed = False
+        judged = 0
+        for sample in samples:
+            since = TimesFromTo(started, sample["after"])
+            for barId in sorted(set(BarIds) - LitIn(since)):
+                self.assertEqual(sample["bars"][barId][2:], (DarkPage, UnlitPosition), "bar %d, which no time since the "
+                                 "clock started at %s lit, shows page/place %d/%d where a bar not lit yet stands at "
+                                 "%d/%d: %s" % (barId, since[0], sample["bars"][barId][2], sample["bars"][barId][3],
+                                                DarkPage, UnlitPosition, DescribeSample(sample)))
+            unmade = all(value[2:] == (DarkPage, UnlitPosition) for value in sample["bars"].values())
+            if unmade and not passed:
+                judged += sample["whole"]
+                continue
+            passed = True
+            shown = DecodeTime(sample)
+            if not sample["whole"] or shown is None:
+                continue
+            self.assertIn(shown, since, "a sample shows a time from before the clock started at %s: %s" % (
+                since[0], DescribeSample(sample)))
+            times = since[:since.index(shown) + 1]
+            # Each bar lit in the time shown, by the first of the seconds since the start from
+            # which every one has lit it; a bar lit before that too went dark and lit again, and
+            # is left to testThumbsSweepOneStepPerPass.
+            lit = [LitIn([text]) for text in times]
+            together = collections.defaultdict(list)
+            for barId in lit[-1]:
+                first = len(times) - 1
+                while first > 0 and barId in lit[first - 1]:
+                    first -= 1
+                if not any(barId in earlier for earlier in lit[:first]):
+                    together[first].append(barId)
+            for first, bars in sorted(together.items()):
+                self.assertTrue(SweptFromStart(sample, bars), "the segments that %s first lit since the clock started "
+                                "at %s did not sweep from their start levels in one pass: no count of passes puts "
+                                "every one where it stands (%s): %s" % (times[first], since[0],
+                                                                        DescribeStarts(sample, bars),
+                                                                        DescribeSample(sample)))
+            judged += 1
+        self.assertGreaterEqual(judged, WholeSamples, "samples shown whole by their timing judged from the start")
         AssertReached(watched, Goals)
 
 

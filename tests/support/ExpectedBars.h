@@ -1,9 +1,9 @@
 // The clock's bars as a user sees them, written out here independently of the program's own
 // constants, so that the tests compare the two: six digits of seven segments, each segment a
 // bar with the range 0..10 whose page tells lit (5) from dark (1), and whose lit thumb sweeps
-// the positions 0..5 (tests/support/ExpectedSweep.h); their ids, styles and places in the
-// window. ClockHarness.py and bench/RunBench.py read these numbers from this header
-// (tests/support/ReadExpected.py).
+// the positions 0..5 (tests/support/ExpectedSweep.h); where a thumb stands until its segment is
+// first lit; their ids, styles and places in the window. ClockHarness.py and bench/RunBench.py
+// read these numbers from this header (tests/support/ReadExpected.py).
 #pragma once
 #include <cstdint>
 
@@ -15,6 +15,10 @@ enum {
     ExpectedTopLevel = 5,
     ExpectedLitPage = 5,
     ExpectedDarkPage = 1,
+    // A bar's thumb stands here from the clock's start until its segment is first lit, whatever
+    // its start level: the bar is made with the page 10 of the range 0..10, which allows no
+    // place above 1 when the start level is set, and the dark page set after it moves nothing.
+    ExpectedUnlitPosition = 1,
     // The bar of segment s of digit d (both numbered from 1) has the id base + step * d + s.
     ExpectedBarIdBase = 1000,
     ExpectedBarIdStep = 10,

@@ -45,11 +45,11 @@ def ReadText(name, text):
 
 def ReadBarConstants():
     """The numbers of ExpectedBars.h by their names without "Expected": Digits, Segments,
-    Minimum, Maximum, TopLevel, LitPage, DarkPage, BarIdBase, BarIdStep, HorizontalBarStyle and
-    VerticalBarStyle."""
+    Minimum, Maximum, TopLevel, LitPage, DarkPage, UnlitPosition, BarIdBase, BarIdStep,
+    HorizontalBarStyle and VerticalBarStyle."""
     return ReadNumbers("ExpectedBars.h", ("Digits", "Segments", "Minimum", "Maximum", "TopLevel", "LitPage",
-                                          "DarkPage", "BarIdBase", "BarIdStep", "HorizontalBarStyle",
-                                          "VerticalBarStyle"))
+                                          "DarkPage", "UnlitPosition", "BarIdBase", "BarIdStep",
+                                          "HorizontalBarStyle", "VerticalBarStyle"))
 
 
 def ReadBarIds():
