@@ -103,6 +103,14 @@ def FittingCounts(state, later):
             if all(Advance(state[barId][1], passes, later["bars"][barId][3]) for barId in bars)]
 
 
+def CarriedOn(state, later, counts):
+    """The places of the thumbs lit in the later sample: carried on by one of the counts from
+    where the state puts a thumb lit there too, else those of the place it shows."""
+    return {barId: (("lit", set().union(*(Advance(state[barId][1], passes, value[3]) for passes in counts)))
+                    if state[barId][0] == "lit" else ("lit", PhasesOf(value[3]))) if value[2] == LitPage else
+            ("dark", None) for barId, value in later["bars"].items()}
+
+
 def MostPasses(earlier, later):
     """The most passes that can lie between what the earlier sample read and what the later one
     read: each pass lasts the pump's sleep at least, and every read of the earlier sample was
@@ -131,14 +139,14 @@ class SweepTests(ClockTestCase):
         AssertReached(watched, Goals)
 
     def testThumbsSweepOneStepPerPass(self):
-        """The sweep followed by this test alone, over the samples whose thumbs one count of
-        passes carries on from the last such sample, the count told by the places of
-        ExpectedSweep.h, modulo its cycle; of a correct clock, every sample shown whole by its
-        timing is one, and only a torn one is set aside. A clock
-        whose thumbs go another way along their sweep (a cycle of other places, a turn a pass
-        late, thumbs out of step) has two samples shown whole that no count explains; one whose
-        thumbs go two steps a pass shows no pair that one pass explains, since every step flips
-        a place between odd and even."""
+        """The sweep followed by this test alone, the counts of passes told by the places of
+        ExpectedSweep.h, modulo its cycle: over the samples shown whole by their timing, each of
+        which one count carries on from the last one, and over all samples that one count
+        carries on from the last such sample, the others (torn) set aside. A clock whose thumbs
+        go another way along their sweep (a cycle of other places, a turn a pass late, thumbs
+        out of step) shows two samples shown whole that no count explains; one whose thumbs go
+        two steps a pass shows no pair that one pass explains, since every step flips a place
+        between odd and even."""
         samples, watched, _ = WatchedSamples()
         seenWhileLit = {barId: set() for barId in BarIds}
         for earlier, later in zip(samples, samples[1:]):
@@ -148,14 +156,31 @@ class SweepTests(ClockTestCase):
                 elif earlier["bars"][barId][2] == DarkPage:
                     self.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
                                      "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
+        # The sweep over the samples shown whole by their timing alone (proven), each answered in
+        # one pump step: one count of passes carries every thumb lit in it and in the last such
+        # sample from the places that those samples put it at to where it stands.
+        proven, provenState = None, None
         # The sweep from the last sample that one count carried on (base), and where it put each
         # thumb; samples that no count carries on (torn: read over several pump steps) are set
-        # aside, unless both ends were shown whole by their timing, which is a sweep fault.
+        # aside.
         base, state = samples[0], SweepStateOf(samples[0])
         counted = collections.Counter()
         onePass = 0
         judged = collections.Counter()
-        for later in samples[1:]:
+        for later in samples:
+            if later["whole"]:
+                if proven is not None and LitThroughout(proven, later):
+                    provenCounts = FittingCounts(provenState, later)
+                    self.assertTrue(provenCounts, "the thumbs did not move along their sweep together: no count of "
+                                    "passes carries every thumb lit in both to where it stands, between two samples "
+                                    "shown whole by their timing,\n%s\n%s" % (DescribeSample(proven),
+                                                                               DescribeSample(later)))
+                    provenState = CarriedOn(provenState, later, provenCounts)
+                else:
+                    provenState = SweepStateOf(later)
+                proven = later
+            if later is samples[0]:
+                continue
             if not LitThroughout(base, later):
                 # A segment lit in both may have gone dark and lit again between: taken afresh.
                 base, state = later, SweepStateOf(later)
@@ -163,10 +188,9 @@ class SweepTests(ClockTestCase):
             counts = FittingCounts(state, later)
             pair = "between\n%s\n%s" % (DescribeSample(base), DescribeSample(later))
             if not counts:
-                self.assertFalse(base["whole"] and later["whole"], "the thumbs lit in both did not move along their sweep "
-                                 "together: no count of passes carries every one to where it stands " + pair)
                 counted[-1] += 1
                 if later["whole"]:
+                    # The base was read over several pump steps after all: taken afresh.
                     base, state = later, SweepStateOf(later)
                 continue
             counted[counts[0]] += 1
@@ -203,8 +227,8 @@ class SweepTests(ClockTestCase):
         print("pairs of samples by the fewest passes that carry them on (-1: none, set aside): %s; one pass explains "
               "%d" % (counts, onePass))
         print("thumbs judged as their segment changed: %s" % dict(judged))
-        self.assertGreaterEqual(onePass, SinglePasses, "pairs of samples that one pass of every thumb one step along "
-                                "its sweep explains; by the fewest passes that carry them on (-1: none): %s" % counts)
+        self.assertGreaterEqual(onePass, SinglePasses, "pairs of samples that one pass explains, every thumb one step "
+                                "along its sweep; by the fewest passes that carry them on (-1: none): %s" % counts)
         # A thumb lit all along covers the whole sweep, both ends included.
         litThroughout = [barId for barId in BarIds if all(sample["bars"][barId][2] == LitPage for sample in samples)]
         self.assertTrue(litThroughout)
