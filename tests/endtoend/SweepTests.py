@@ -255,10 +255,10 @@ class SweepTests(ClockTestCase):
         for sample in samples:
             since = TimesFromTo(started, sample["after"])
             for barId in sorted(set(BarIds) - LitIn(since)):
-                self.assertEqual(sample["bars"][barId][2:], (DarkPage, UnlitPosition), "bar %d, which no time since the "
-                                 "clock started at %s lit, shows page/place %d/%d where a bar not lit yet stands at "
-                                 "%d/%d: %s" % (barId, since[0], sample["bars"][barId][2], sample["bars"][barId][3],
-                                                DarkPage, UnlitPosition, DescribeSample(sample)))
+                self.assertEqual(sample["bars"][barId][2:], (DarkPage, UnlitPosition), "bar %d, which no time since "
+                                 "the clock started at %s lit, shows page/place %d/%d where a bar not lit yet stands "
+                                 "at %d/%d: %s" % (barId, since[0], sample["bars"][barId][2], sample["bars"][barId][3],
+                                                   DarkPage, UnlitPosition, DescribeSample(sample)))
             unmade = all(value[2:] == (DarkPage, UnlitPosition) for value in sample["bars"].values())
             if unmade and not passed:
                 judged += sample["whole"]
@@ -288,8 +288,8 @@ class SweepTests(ClockTestCase):
                                                                         DescribeStarts(sample, bars),
                                                                         DescribeSample(sample)))
             judged += 1
-        self.assertGreaterEqual(judged, WholeSamples, "samples shown whole by their timing judged from the start")
         AssertReached(watched, Goals)
+        self.assertGreaterEqual(judged, WholeSamples, "samples shown whole by their timing that spelled a time, judged")
 
 
 if __name__ == "__main__":
