@@ -508,8 +508,8 @@ def SweptFromStart(sample, bars):
     in one pass, each from its start level (tests/support/ExpectedStartLevels.h) and on its way
     up, and were lit in every pass since: after n such passes a thumb stands at the place of the
     sweep (tests/support/ExpectedSweep.h) n on from its start level. Empty when no one count
-    fits them all; every count when bars is empty. Only a sample read in one pump step (shown
-    whole by its timing) shows all its bars after the same pass."""
+    fits them all; every count when bars is empty. Only a whole sample (read in one look) shows
+    all its bars after the same pass."""
     places = {barId: sample["bars"][barId][3] for barId in bars}
     return [passes for passes in range(1, len(Sweep) + 1)
             if all(places[barId] == Sweep[(StartLevels[barId] + passes) % len(Sweep)] for barId in bars)]

@@ -112,10 +112,10 @@ class ZoneWatch:
         one after it), and no other sample is read across the same pass: one torn sample at a
         change at most. That is all the evidence allows. A correct clock read on a busy machine
         may show a torn read at every change, where every change falls inside a read answered
-        over several pump steps (QUORVALE_TEAR_MS makes every other reading so), so the count
+        over several looks (QUORVALE_TEAR_MS makes every other reading so), so the count
         may come up to the changes but not beyond: a clock that shows a torn picture at a change
         for longer than one reading shows two torn samples at that change, and a sample of such
-        a picture shown whole by its timing fails the one rule for the time shown. Two torn
+        a picture whole fails the one rule for the time shown. Two torn
         samples at one change, or one away from a change, fail here."""
         shown = [text for _, text in self.read]
         for index, (sample, text) in enumerate(self.read):

@@ -26,10 +26,10 @@ DialogUnitsExe = os.environ.get("QUORVALE_DIALOG_UNITS", "")
 # tests/support/ExpectedWindow.h, and the bars' styles of ExpectedBars.h.
 Window = ReadWindow()
 BarStyles = ReadBarStyles()
-# Passes watched to see that a clock shows the time, and of its samples so many shown whole by
-# their timing, which the one rule for the time shown judges strictly; the watch lasts until the
-# time shown has changed once too, so that it reads a new second's first pass, where only a
-# sample's timing tells a clock that shows a torn picture from a read torn across that pass.
+# Passes watched to see that a clock shows the time, and of its samples so many whole, which the
+# one rule for the time shown judges strictly; the watch lasts until the time shown has changed
+# once too, so that it reads a new second's first pass, where only a sample's evidence of one look
+# tells a clock that shows a torn picture from a read torn across that pass.
 ShowingPasses = 5
 ShowingWhole = 5
 ShowingNewSeconds = 1

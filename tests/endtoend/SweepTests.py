@@ -5,17 +5,17 @@ and one whose segment has not been lit since the clock started where a fresh bar
 segment lit for the first time starts its sweep from its start level (the numbers:
 tests/support/ExpectedBars.h, ExpectedSweep.h and ExpectedStartLevels.h).
 
-The clock answers another process's reads only inside its message pump, between two passes,
-and the probe sends the 42 reads of a sample together, so one sample shows one moment between
-passes. Consecutive samples are usually one pass apart, sometimes none (two reads in the same
-pump step) or more (the observer was late). This test tells the pass count from the sweep
+The clock answers another process's reads only in its looks at its queue, between two passes,
+and the probe sends the 42 reads of a sample together, so one sample usually shows one moment
+between passes. Consecutive samples are usually one pass apart, sometimes none (two samples in
+the same look) or more (the observer was late). This test tells the pass count from the sweep
 itself, not from the observer: the counts that carry every thumb lit in both samples along the
 sweep of ExpectedSweep.h to where it shows. On a busy machine the answers of one sample may come
-from several pump steps, some thumbs a pass or more further than others; no count explains such
+from several looks, some thumbs a pass or more further than others; no count explains such
 a torn sample, however torn. It is judged only by what holds at any moment, and the next sample
-that one count carries on is judged against the last such one. Only a sample whose timing does
-not show it whole may be torn (whole=0): two samples shown whole that no count explains are a
-sweep fault. A clock that moved its thumbs unevenly would look torn throughout, and one that
+that one count carries on is judged against the last such one. Only a sample without the evidence
+of one look may be torn (whole=0): two whole samples that no count explains are a sweep
+fault. A clock that moved its thumbs unevenly would look torn throughout, and one that
 moved them two steps a pass would never show two samples that one pass explains: the test
 demands twenty such pairs, and the watch waits for them.
 
@@ -29,7 +29,7 @@ spell a third time, which the watch counts as a change. So a watch sees thumbs s
 segment goes dark and resume as it lights again, and the test says how often it judged each;
 only where such a change fell between samples that may be torn is it not judged.
 
-The observer also follows the sweep over the samples shown whole by their timing alone (whole=1):
+The observer also follows the sweep over the whole samples (whole=1):
 each must be one count of passes on from the last such one, or the watch fails naming both
 (ClockHarness.AssertNoSweepFault)."""
 
@@ -51,7 +51,10 @@ Passes = 40
 Cycle = len(Sweep)
 # The pump's sleep (tests/support/ExpectedPass.h): a pass of the clock whose queue is empty, as
 # it is while nothing is posted to it, lasts at least that long.
-PumpSleep = ReadPumpSleep()
+# How far apart two samples in a row may be read for the passes between them to be bounded by
+# the counts that carry their thumbs on (MostPasses): the observer's LinkMilliseconds, three
+# pump sleeps (tests/observer/ObserverRules.h), on the same premise.
+LinkMilliseconds = 3 * ReadPumpSleep()
 DayMilliseconds = 86400 * 1000
 
 
@@ -73,7 +76,7 @@ def AdvanceWithin(phases, fewest, most, position):
     return reached
 
 
-# Samples shown whole by their timing, whose sweep the observer judges strictly.
+# Samples whole, whose sweep the observer judges strictly.
 WholeSamples = 10
 Goals = {"passes": Passes, "singles": SinglePasses, "positions": TopLevel + 1, "newSeconds": 4, "whole": WholeSamples}
 Watched = []
@@ -111,11 +114,17 @@ def CarriedOn(state, later, counts):
             ("dark", None) for barId, value in later["bars"].items()}
 
 
-def MostPasses(earlier, later):
-    """The most passes that can lie between what the earlier sample read and what the later one
-    read: each pass lasts the pump's sleep at least, and every read of the earlier sample was
-    answered after its first send, every read of the later one before its last answer."""
-    return ((later["after"] - earlier["before"]) % DayMilliseconds + 1) // PumpSleep
+def MostPasses(earlier, later, counts):
+    """The most passes that can lie between two samples in a row, or None where the samples cannot
+    bound them: the largest of the counts that carry the thumbs lit in both on, when they are
+    fewer than the sweep's cycle of ten. The later sample's reads were sent as the earlier one
+    ended, and wait for the clock's next look; ten passes between them need nine looks in that
+    time, and a look that takes no message is followed by the pump's sleep, so with the later
+    sample sent within LinkMilliseconds of the earlier one's end, six messages or more taken in
+    those 30 ms (docs/RELIABILITY.md, "Whole readings": the same premise)."""
+    if later["n"] != earlier["n"] + 1 or (later["before"] - earlier["after"]) % DayMilliseconds >= LinkMilliseconds:
+        return None
+    return max(counts)
 
 
 def ShownSeconds(sample):
@@ -140,7 +149,7 @@ class SweepTests(ClockTestCase):
 
     def testThumbsSweepOneStepPerPass(self):
         """The sweep followed by this test alone, the counts of passes told by the places of
-        ExpectedSweep.h, modulo its cycle: over the samples shown whole by their timing, each of
+        ExpectedSweep.h, modulo its cycle: over the whole samples, each of
         which one count carries on from the last one, and over all samples that one count
         carries on from the last such sample, the others (torn) set aside. A clock whose thumbs
         go another way along their sweep (a cycle of other places, a turn a pass late, thumbs
@@ -156,12 +165,12 @@ class SweepTests(ClockTestCase):
                 elif earlier["bars"][barId][2] == DarkPage:
                     self.assertEqual(later["bars"][barId][3], earlier["bars"][barId][3], "dark bar %d moved between\n"
                                      "%s\n%s" % (barId, DescribeSample(earlier), DescribeSample(later)))
-        # The sweep over the samples shown whole by their timing alone (proven), each answered in
-        # one pump step: one count of passes carries every thumb lit in it and in the last such
+        # The sweep over the whole samples (proven), each answered in
+        # one look: one count of passes carries every thumb lit in it and in the last such
         # sample from the places that those samples put it at to where it stands.
         proven, provenState = None, None
         # The sweep from the last sample that one count carried on (base), and where it put each
-        # thumb; samples that no count carries on (torn: read over several pump steps) are set
+        # thumb; samples that no count carries on (torn: read over several looks) are set
         # aside.
         base, state = samples[0], SweepStateOf(samples[0])
         counted = collections.Counter()
@@ -173,7 +182,7 @@ class SweepTests(ClockTestCase):
                     provenCounts = FittingCounts(provenState, later)
                     self.assertTrue(provenCounts, "the thumbs did not move along their sweep together: no count of "
                                     "passes carries every thumb lit in both to where it stands, between two samples "
-                                    "shown whole by their timing,\n%s\n%s" % (DescribeSample(proven),
+                                    "whole,\n%s\n%s" % (DescribeSample(proven),
                                                                                DescribeSample(later)))
                     provenState = CarriedOn(provenState, later, provenCounts)
                 else:
@@ -190,14 +199,14 @@ class SweepTests(ClockTestCase):
             if not counts:
                 counted[-1] += 1
                 if later["whole"]:
-                    # The base was read over several pump steps after all: taken afresh.
+                    # The base was read over several looks after all: taken afresh.
                     base, state = later, SweepStateOf(later)
                 continue
             counted[counts[0]] += 1
             if 1 in counts:
                 onePass += 1
-            # Lit again, or gone dark, some pass since: no more passes than the timing allows.
-            most = min(MostPasses(base, later), Cycle)
+            # Lit again, or gone dark, some pass since: no more passes than lie between the two.
+            most = MostPasses(base, later, counts)
             after = later["bars"]
             for barId in BarIds:
                 look, phases = state[barId]
@@ -205,7 +214,7 @@ class SweepTests(ClockTestCase):
                 if after[barId][2] == LitPage:
                     if look == "lit":
                         state[barId] = ("lit", set().union(*(Advance(phases, passes, position) for passes in counts)))
-                    elif phases is not None:
+                    elif phases is not None and most is not None:
                         # Lit again: the sweep goes on from where it stopped, at least one pass on.
                         resumed = AdvanceWithin(phases, 1, max(most, 1), position)
                         self.assertTrue(resumed, "bar %d did not resume its sweep " % barId + pair)
@@ -213,12 +222,14 @@ class SweepTests(ClockTestCase):
                         state[barId] = ("lit", PhasesOf(position))
                     else:
                         state[barId] = ("lit", PhasesOf(position))
-                elif look == "lit":
+                elif look == "lit" and most is not None:
                     # Gone dark: the narrow thumb stays where the last lit pass put it.
                     stopped = AdvanceWithin(phases, 0, most, position)
                     self.assertTrue(stopped, "bar %d moved as it went dark " % barId + pair)
                     judged["stopped as its segment went dark"] += 1
                     state[barId] = ("dark", stopped)
+                elif look == "lit":
+                    state[barId] = ("dark", None)
             base = later
         # The behaviour itself: the observer reads the clock about once a pass, and a clock whose
         # thumbs take one step a pass then shows pairs that one pass explains; one whose thumbs
@@ -242,7 +253,7 @@ class SweepTests(ClockTestCase):
         until its segment is first lit (ExpectedBars.h), in every sample, torn or not. The
         segments that the same second first lit and that every second since has lit started
         their sweep in one pass, each from its start level on its way up
-        (ExpectedStartLevels.h); so in a sample shown whole by its timing one count of passes
+        (ExpectedStartLevels.h); so in a whole sample one count of passes
         puts every one of them where it stands (SweptFromStart, as the carry test judges the
         segments a carry lights). A sample read before the clock's first pass shows every bar
         as the window made it, dark at that place."""
@@ -289,7 +300,7 @@ class SweepTests(ClockTestCase):
                                                                         DescribeSample(sample)))
             judged += 1
         AssertReached(watched, Goals)
-        self.assertGreaterEqual(judged, WholeSamples, "samples shown whole by their timing that spelled a time, judged")
+        self.assertGreaterEqual(judged, WholeSamples, "whole samples that spelled a time, judged")
 
 
 if __name__ == "__main__":
