@@ -387,6 +387,49 @@ def AssertShowsOneOf(sample, times, context):
         "a sample without the evidence of one look shows one of them or mixes two in a row", DescribeSample(sample)))
 
 
+def Between(earlier, first, last, later):
+    """1 when the seconds first and last (a second apart) lie after the one shown before (earlier:
+    a list of at most one time, empty for none) or are it, and before the one shown after (later,
+    the same) or are it, all within half a day."""
+    start = SecondOfDay(earlier[0]) if earlier else SecondOfDay(first)
+
+    def Order(text):
+        return (SecondOfDay(text) - start) % 86400
+    return Order(first) < Order(last) < 43200 and (not later or Order(last) <= Order(later[0]) < 43200)
+
+
+def AssertTornAtChanges(read, context):
+    """read: (sample, the time text AssertShowsOneOf gave it, None for a torn one) of a watch's
+    samples in order. A torn sample mixes the pages of two seconds in a row only where the clock
+    went from the one to the other: some of its reads were answered before the first pass of the
+    later second and some after it. Every read of the sample before it was answered before that
+    pass, and every read of the one after it after that pass; so a torn sample lies between a
+    sample that shows the earlier second (or one before it) and one that shows the later (or one
+    after it), and no other sample is read across the same pass: one torn sample at a change at
+    most. That is all the evidence allows: a correct clock read on a busy machine may show a torn
+    sample at every change; a clock that shows a torn picture at a change for longer than one
+    reading shows two torn samples at that change, and a whole sample of such a picture fails the
+    one rule for the time shown. The watch's first or last sample has no neighbour on one side:
+    there any second. Fails on a torn sample away from a change, or a second one at a change."""
+    shown = [text for _, text in read]
+    for index, (sample, text) in enumerate(read):
+        if text is not None:
+            continue
+        earlier = [other for other in shown[:index] if other is not None]
+        later = [other for other in shown[index + 1:] if other is not None]
+        around = "%s, a torn sample:\n%s" % (context, "\n".join(DescribeSample(other)
+                                                                for other, _ in read[max(index - 1, 0):index + 2]))
+        times = AllowedTimes(sample)
+        pairs = [pair for pair in zip(times, times[1:]) if TornBetween(sample, pair)]
+        if not any(Between(earlier[-1:], pair[0], pair[1], later[:1]) for pair in pairs):
+            raise AssertionError("%s mixes %s, not a change between the seconds shown around it" % (
+                around, " or ".join("%s and %s" % pair for pair in pairs)))
+        if index > 0 and shown[index - 1] is None:
+            before = AllowedTimes(read[index - 1][0])
+            if set(pairs) & {pair for pair in zip(before, before[1:]) if TornBetween(read[index - 1][0], pair)}:
+                raise AssertionError("two torn samples at one change, %s" % around)
+
+
 def AssertSecondsInOrder(shown, context):
     """shown: (sample, time text) of the samples that show one time, in the order read. Every
     second shows up, in order, none skipped, except where a correct clock may have taken no

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The Python side's rules of the judge, run natively on samples made up here and on recorded
 ones, with no Wine, clock or probe: the time a sample shows (ClockHarness.AssertShowsOneOf,
-TornAcross, TornBetween), the seconds in order (AssertSecondsInOrder), the times a correct clock
+TornAcross, TornBetween), torn samples only at changes (AssertTornAtChanges), the seconds in order
+(AssertSecondsInOrder), the times a correct clock
 may show (AllowedTimes, TimesBetween, TimesFromTo, ShownFrom, LitIn), the bars' rules
 (BarProblems), the new segments of a carry lit together (LocalTimeTests.AssertLitTogether), and
 after a held button the samples two passes on, the time caught up and the watch's goal
@@ -280,6 +281,50 @@ class SecondsInOrder(unittest.TestCase):
                     earlier, later, window = re.match(r"from (\d+) to (\d+) in (\d+) ms", verdict).groups()
                     self.assertIn("%s: the seconds in order: from %s to %s" % (context, earlier, later), message)
                     self.assertIn("and %s ms did" % window, message)
+
+
+# Torn samples in a watch: AssertTornAtChanges. Each case: what it is, the watch's samples (a time
+# text shown whole, or (earlier, later) for a sample torn between the two), and None when it
+# passes or the words it fails with. Samples 20 ms apart from 12:00:02.900, each allowed the
+# seconds from 11:59:59 on; a torn one shows the pages of its earlier time on the bars before
+# the seconds' units' fourth segment, and of its later time from there on.
+TornAtChangeCases = [
+    ("a torn sample at the change", ["120000", ("120000", "120001"), "120001"], None),
+    ("a torn sample first, the change after it", [("120000", "120001"), "120001", "120001"], None),
+    ("a torn sample last, the change before it", ["120000", "120000", ("120000", "120001")], None),
+    ("a torn sample at each of two changes", ["120000", ("120000", "120001"), "120001", ("120001", "120002"),
+                                              "120002"], None),
+    ("a torn sample away from a change", ["120000", ("120000", "120001"), "120000"],
+     "not a change between the seconds shown around it"),
+    ("a torn sample after the change", ["120000", "120001", ("120000", "120001"), "120001"],
+     "not a change between the seconds shown around it"),
+    ("two torn samples at one change", ["120000", ("120000", "120001"), ("120000", "120001"), "120001"],
+     "two torn samples at one change"),
+]
+
+
+def TornWatch(rows):
+    """The (sample, time text or None) of TornAtChangeCases' rows."""
+    read, at = [], Ms("120002.900")
+    for index, row in enumerate(rows):
+        if isinstance(row, tuple):
+            sample = Sample(pages=Mixed(row[0], row[1], 38), at=at, shownFrom=at - 3000, whole=0, n=index)
+            read.append((sample, None))
+        else:
+            read.append((Sample(row, at=at, shownFrom=at - 3000, n=index), row))
+        at += 20
+    return read
+
+
+class TornAtChanges(unittest.TestCase):
+    def testTornSamples(self):
+        for what, rows, verdict in TornAtChangeCases:
+            with self.subTest(what):
+                read = TornWatch(rows)
+                if verdict is None:
+                    self.assertIsNone(Harness.AssertTornAtChanges(read, "case " + what))
+                else:
+                    self.assertIn(verdict, Failure(self, Harness.AssertTornAtChanges, read, "case " + what))
 
 
 # ---------------------------------------------------------------------------------------------

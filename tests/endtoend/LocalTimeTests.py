@@ -23,9 +23,9 @@ if not os.environ.get("QUORVALE_LOCAL_TIME"):
     os.environ["TZ"] = "UTC"
 time.tzset()
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample,
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, AssertTornAtChanges, ClockTestCase, DescribeSample,
                           DescribeStarts, HungSeconds, LitIn, SecondOfDay, StartClock, StopClock, SweptFromStart,
-                          TimesFromTo, TimeText, TornBetween, Watch)
+                          TimesFromTo, TimeText, Watch)
 from LocalZone import ZoneAhead
 
 DayMilliseconds = 86400 * 1000
@@ -101,51 +101,7 @@ class ZoneWatch:
 
     def CheckSecondsInOrder(self):
         AssertSecondsInOrder(self.shownSamples, "in %s the clock showed %s" % (self.zone, self.shown))
-        self.CheckTornReads()
-
-    def CheckTornReads(self):
-        """A torn read mixes the pages of two seconds in a row only where the clock went from the
-        one to the other: some of its reads were answered before the first pass of the later
-        second and some after it. Every read of the sample before it was answered before that
-        pass, and every read of the one after it after that pass; so a torn sample lies between a
-        sample that shows the earlier second (or one before it) and one that shows the later (or
-        one after it), and no other sample is read across the same pass: one torn sample at a
-        change at most. That is all the evidence allows. A correct clock read on a busy machine
-        may show a torn read at every change, where every change falls inside a read answered
-        over several looks (QUORVALE_TEAR_MS makes every other reading so), so the count
-        may come up to the changes but not beyond: a clock that shows a torn picture at a change
-        for longer than one reading shows two torn samples at that change, and a sample of such
-        a picture whole fails the one rule for the time shown. Two torn
-        samples at one change, or one away from a change, fail here."""
-        shown = [text for _, text in self.read]
-        for index, (sample, text) in enumerate(self.read):
-            if text is not None:
-                continue
-            earlier = [other for other in shown[:index] if other is not None]
-            later = [other for other in shown[index + 1:] if other is not None]
-            context = "in %s (the clock showed %s), a torn read:\n%s" % (self.zone, self.shown, "\n".join(
-                DescribeSample(other) for other, _ in self.read[max(index - 1, 0):index + 2]))
-            times = AllowedTimes(sample)
-            pairs = [pair for pair in zip(times, times[1:]) if TornBetween(sample, pair)]
-            # The clock's first or last read has no neighbour on one side: there any second.
-            self.test.assertTrue(any(Between(earlier[-1:], pair[0], pair[1], later[:1]) for pair in pairs),
-                                 "%s mixes %s, not a change between the seconds shown around it" % (
-                                     context, " or ".join("%s and %s" % pair for pair in pairs)))
-            if index > 0 and shown[index - 1] is None:
-                before = AllowedTimes(self.read[index - 1][0])
-                self.test.assertFalse(set(pairs) & {pair for pair in zip(before, before[1:])
-                                                    if TornBetween(self.read[index - 1][0], pair)},
-                                      "two torn samples at one change, %s" % context)
-
-
-def Between(earlier, first, last, later):
-    """1 when the seconds first and last (a second apart) lie after the one shown before (earlier:
-    a list of at most one time, empty for none) or are it, and before the one shown after (later,
-    the same) or are it, all within half a day."""
-    start = SecondOfDay(earlier[0]) if earlier else SecondOfDay(first)
-    def Order(text):
-        return (SecondOfDay(text) - start) % 86400
-    return Order(first) < Order(last) < 43200 and (not later or Order(last) <= Order(later[0]) < 43200)
+        AssertTornAtChanges(self.read, "in %s (the clock showed %s)" % (self.zone, self.shown))
 
 
 # Zones ahead of UTC and behind it, by whole hours, by hours and minutes, and to the second.

@@ -14,8 +14,8 @@ import signal
 import time
 import unittest
 
-from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, ClockTestCase, DescribeSample, EndWatch,
-                          SecondOfDay, ShownFrom, StartClock, StartWatch, TimeText, TornBetween, WaitFor,
+from ClockHarness import (AllowedTimes, AssertSecondsInOrder, AssertShowsOneOf, AssertTornAtChanges, ClockTestCase,
+                          DescribeSample, EndWatch, SecondOfDay, ShownFrom, StartClock, StartWatch, WaitFor,
                           WaitForWatched, WatchUntil, WatchedSoFar)
 
 NewSeconds = 4
@@ -24,41 +24,18 @@ NewSeconds = 4
 HeldUpSeconds = 2.2
 
 
-def SecondAfter(text, seconds):
-    """The time text the given number of seconds after (negative: before) the one given."""
-    return TimeText((SecondOfDay(text) + seconds) % 86400 * 1000)
-
-
 class TimeTests(ClockTestCase):
     def testShowsLocalTime(self):
         clock = StartClock()
         samples = WatchUntil(clock, newSeconds=NewSeconds, whole=NewSeconds)
-        # (sample index, time shown) of every sample that shows one time; indices of the torn ones.
-        shown = []
-        torn = []
-        for index, sample in enumerate(samples):
+        # (sample, the time it shows or None for a torn one) of every sample, and (index, time)
+        # of those that show one.
+        read = []
+        for sample in samples:
             self.assertEqual(sample["ok"], 1, DescribeSample(sample))
-            text = AssertShowsOneOf(sample, AllowedTimes(sample), "the local time")
-            if text is not None:
-                shown.append((index, text))
-            else:
-                # Mixed pages may even spell a third time; the watch counted that as a change.
-                torn.append(index)
-        for index in torn:
-            earlier = [text for at, text in shown if at < index]
-            later = [text for at, text in shown if at > index]
-            context = "\n".join(DescribeSample(sample) for sample in samples[max(index - 1, 0):index + 2])
-            # The watch's first or last sample has no neighbour on one side: it may be torn
-            # across the change into the second after it, or out of the second before.
-            if not earlier and later:
-                earlier = [SecondAfter(later[0], -1)]
-            elif earlier and not later:
-                later = [SecondAfter(earlier[-1], 1)]
-            self.assertTrue(earlier and later and earlier[-1] != later[0],
-                            "a torn sample away from a change:\n" + context)
-            self.assertTrue(TornBetween(samples[index], [earlier[-1], later[0]]),
-                            "a torn sample mixes other times than those around it:\n" + context)
-            self.assertNotIn(index - 1, torn, "two torn samples at one change:\n" + context)
+            read.append((sample, AssertShowsOneOf(sample, AllowedTimes(sample), "the local time")))
+        shown = [(index, text) for index, (sample, text) in enumerate(read) if text is not None]
+        AssertTornAtChanges(read, "the local time")
         AssertSecondsInOrder([(samples[index], text) for index, text in shown], "the seconds shown")
         # Over the watch the time shown went on as the local time did: from the first sample that
         # shows one time to the last, by no fewer seconds than the observer's clock passed from the
