@@ -410,7 +410,7 @@ def AssertTornAtChanges(read, context):
     sample at every change; a clock that shows a torn picture at a change for longer than one
     reading shows two torn samples at that change, and a whole sample of such a picture fails the
     one rule for the time shown. The watch's first or last sample has no neighbour on one side:
-    there any second. Fails on a torn sample away from a change, or a second one at a change."""
+    there any second. Fails on a torn sample away from a change, or two torn samples in a row."""
     shown = [text for _, text in read]
     for index, (sample, text) in enumerate(read):
         if text is not None:
@@ -424,10 +424,9 @@ def AssertTornAtChanges(read, context):
         if not any(Between(earlier[-1:], pair[0], pair[1], later[:1]) for pair in pairs):
             raise AssertionError("%s mixes %s, not a change between the seconds shown around it" % (
                 around, " or ".join("%s and %s" % pair for pair in pairs)))
+        # Two in a row would be two at one change, or two changes of the time within two samples.
         if index > 0 and shown[index - 1] is None:
-            before = AllowedTimes(read[index - 1][0])
-            if set(pairs) & {pair for pair in zip(before, before[1:]) if TornBetween(read[index - 1][0], pair)}:
-                raise AssertionError("two torn samples at one change, %s" % around)
+            raise AssertionError("two torn samples in a row, at one change or at two within two samples, %s" % around)
 
 
 def AssertSecondsInOrder(shown, context):

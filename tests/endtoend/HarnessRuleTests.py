@@ -299,7 +299,9 @@ TornAtChangeCases = [
     ("a torn sample after the change", ["120000", "120001", ("120000", "120001"), "120001"],
      "not a change between the seconds shown around it"),
     ("two torn samples at one change", ["120000", ("120000", "120001"), ("120000", "120001"), "120001"],
-     "two torn samples at one change"),
+     "two torn samples in a row"),
+    ("two torn samples in a row at two changes", ["120000", ("120000", "120001"), ("120001", "120002"), "120002"],
+     "two torn samples in a row"),
 ]
 
 
