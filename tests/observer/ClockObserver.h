@@ -47,9 +47,10 @@ HWND WaitForClockWindow(DWORD processId, int32_t milliseconds);
 // ---- reading the bars
 
 // Reads all 42 bars of the clock window; 1 when every bar answered. The reads leave together
-// from a thread per bar: a first read of each bar waits for the clock's look, the bar's read
-// follows its answer, and each thread reads its bar again until every bar's read has been
-// answered, and once more (JudgeWhole tells from that whether the reading is whole).
+// from a thread per bar: a first read of each bar waits for the clock's look, and three rounds
+// follow its answer, each sent after every bar's read of the round before was answered, with
+// reads between that keep the look going (JudgeWhole tells from them whether the reading is
+// whole); the reading keeps the second round.
 int32_t ReadClock(HWND clock, ClockReading* reading);
 // Ends the reader threads and waits until they have ended. A program calls it before it ends:
 // Wine ends the threads that are left when the process ends, and a thread it ends while that

@@ -20,9 +20,9 @@ namespace {
 // ---- readings made up
 
 // A reading of a clock that shows the time text, each lit thumb at the place of the sweep given
-// by its phase (phases[number]); every bar read twice, the second read sent after every first
-// answer, unchanged, 1 ms apart: whole evidence (the first read, which waited for the look, is
-// not judged).
+// by its phase (phases[number]); every bar read in three rounds, each round sent after every read
+// of the round before was answered, unchanged, links of 1 ms: whole wherever a lit thumb stands at
+// an end of its sweep.
 ClockReading MadeReading(const char* text, const int32_t* phases, int32_t localBefore)
 {
     ClockReading reading = {};
@@ -37,11 +37,13 @@ ClockReading MadeReading(const char* text, const int32_t* phases, int32_t localB
         bar->Page = lit ? ExpectedLitPage : ExpectedDarkPage;
         bar->Position = lit ? ExpectedSweep[phases[number] % ExpectedSweepCycle] : 1;
         bar->TrackPosition = bar->Position;
-        bar->SentAt = 1000 + number;
-        bar->AnsweredAt = 2000 + number;
-        bar->LastSentAt = 3000 + number;
-        bar->Reads = 3;
-        bar->SentAfterAll = 1;
+        bar->FirstValues = {1, bar->Minimum, bar->Maximum, bar->Page, bar->Position, bar->TrackPosition};
+        bar->FirstAnsweredAt = 1000 + number;
+        bar->SentAt = 2000 + number;
+        bar->AnsweredAt = 3000 + number;
+        bar->LastSentAt = 4000 + number;
+        bar->Reads = 6;
+        bar->RoundsRead = 1;
         bar->LongestLinkMicroseconds = 1000;
     }
     reading.LocalBefore = localBefore;
@@ -65,6 +67,14 @@ ClockReading ReadingAfter(const char* text, int32_t passes, int32_t localBefore)
     return MadeReading(text, PhasesAfter(passes).data(), localBefore);
 }
 
+// The reading as one without the evidence of one look: every bar changed in its rounds.
+void Unproven(ClockReading* reading)
+{
+    for (int32_t number = 1; number <= ObservedBars; number++)
+        BarOfNumber(reading, number)->Moved = 1;
+    JudgeWhole(reading);
+}
+
 int32_t NumberOfBar(int32_t id)
 {
     for (int32_t number = 1; number <= ObservedBars; number++)
@@ -75,58 +85,114 @@ int32_t NumberOfBar(int32_t id)
 
 // ---- the evidence of a whole reading
 
+// 123456 with the thumbs of PhasesAfter(0): the lit thumbs at an end of their sweep, the witnesses,
+// are those of bars 1023, 1036 and 1065 (at 0) and 1044 and 1057 (at 5).
+const int32_t Witnesses[] = {1023, 1036, 1044, 1057, 1065};
+
+BarReading* Bar(ClockReading* reading, int32_t id)
+{
+    return BarOfNumber(reading, NumberOfBar(id));
+}
+
+int32_t IsWitnessId(int32_t id)
+{
+    for (int32_t witness : Witnesses)
+        if (witness == id)
+            return 1;
+    return 0;
+}
+
 struct EvidenceCase {
     // cppcheck-suppress unusedStructMember ; the test's name, read by INSTANTIATE_TEST_SUITE_P
     const char* Name;
-    void (*Change)(BarReading* bar, ClockReading* reading);
-    int32_t ChangedBar;   // id
+    void (*Change)(ClockReading* reading);
     int32_t Evidence;
+    int32_t NamedBar;   // the witness, or the bar whose rounds are missing, by id; 0 for none
 };
 
 const EvidenceCase EvidenceCases[] = {
-    {"ReadAgainUnchanged", [](BarReading*, ClockReading*) {}, 1023, EvidenceWhole},
+    {"ThreeRoundsUnchanged", [](ClockReading*) {}, EvidenceWhole, 1023},
+    {"FirstWitnessMoved", [](ClockReading* reading) { Bar(reading, 1023)->Moved = 1; }, EvidenceWhole, 1036},
+    {"EveryWitnessMoved",
+     [](ClockReading* reading) {
+         for (int32_t id : Witnesses)
+             Bar(reading, id)->Moved = 1;
+     },
+     EvidenceNoWitness, 0},
+    {"WitnessesJustUnderTheLink",
+     [](ClockReading* reading) {
+         for (int32_t id : Witnesses)
+             Bar(reading, id)->LongestLinkMicroseconds = LinkMilliseconds * 1000 - 1;
+     },
+     EvidenceWhole, 1023},
+    {"WitnessesTheLinkApart",
+     [](ClockReading* reading) {
+         for (int32_t id : Witnesses)
+             Bar(reading, id)->LongestLinkMicroseconds = LinkMilliseconds * 1000;
+     },
+     EvidenceNoWitness, 0},
+    // A lit thumb between the ends shows its place again a few passes on (4, 5, 4): no witness.
+    {"NoLitThumbAtAnEnd",
+     [](ClockReading* reading) {
+         for (int32_t id : Witnesses)
+             Bar(reading, id)->Position = 4;
+     },
+     EvidenceNoWitness, 0},
+    {"DarkBarAtAnEndIsNoWitness",
+     [](ClockReading* reading) {
+         for (int32_t id : Witnesses)
+             Bar(reading, id)->Page = ExpectedDarkPage;
+         Bar(reading, 1011)->Position = 0;
+     },
+     EvidenceNoWitness, 0},
+    // The others' second round is held in the witness's look by the rounds' order alone.
+    {"OthersMovedStillWhole",
+     [](ClockReading* reading) {
+         for (int32_t number = 1; number <= ObservedBars; number++)
+             if (!IsWitnessId(BarIdOfNumber(number))) {
+                 BarOfNumber(reading, number)->Moved = 1;
+                 BarOfNumber(reading, number)->LongestLinkMicroseconds = 1000000;
+             }
+     },
+     EvidenceWhole, 1023},
     // The observer before the evidence read every bar once, as the recorded failures were read.
     {"ReadOnce",
-     [](BarReading* bar, ClockReading*) {
-         bar->Reads = 1;
-         bar->SentAfterAll = 0;
-         bar->LastSentAt = bar->SentAt;
+     [](ClockReading* reading) {
+         for (int32_t number = 1; number <= ObservedBars; number++) {
+             BarOfNumber(reading, number)->Reads = 1;
+             BarOfNumber(reading, number)->RoundsRead = 0;
+         }
      },
-     1023, EvidenceNotReadAgain},
-    {"LastReadBeforeAllFirstAnswers", [](BarReading* bar, ClockReading*) { bar->SentAfterAll = 0; }, 1017,
-     EvidenceNotReadAgain},
-    // The reader's word that its last read left after every first answer, which the counters
-    // do not bear out: the premise is checked, not taken on trust.
-    {"CountersBelieTheWord",
-     [](BarReading* bar, ClockReading* reading) { bar->LastSentAt = BarOfNumber(reading, 30)->AnsweredAt; }, 1017,
-     EvidenceNotReadAgain},
-    {"ChangedBetweenItsReads", [](BarReading* bar, ClockReading*) { bar->Moved = 1; }, 1045, EvidenceMoved},
-    {"ReadsJustUnderTheLink",
-     [](BarReading* bar, ClockReading*) { bar->LongestLinkMicroseconds = LinkMilliseconds * 1000 - 1; }, 1061,
-     EvidenceWhole},
-    {"ReadsTheLinkApart",
-     [](BarReading* bar, ClockReading*) { bar->LongestLinkMicroseconds = LinkMilliseconds * 1000; }, 1061,
-     EvidenceLongLink},
-    {"NoAnswer", [](BarReading* bar, ClockReading*) { bar->Read = 0; }, 1011, EvidenceIncomplete},
+     EvidenceNotReadAgain, 1011},
+    {"ThirdRoundNotRead", [](ClockReading* reading) { Bar(reading, 1017)->RoundsRead = 0; }, EvidenceNotReadAgain,
+     1017},
+    // The readers' word that each round left after the round before was answered, which the
+    // counters do not bear out: the premise is checked, not taken on trust.
+    {"SecondRoundBeforeTheFirstAnswered",
+     [](ClockReading* reading) { Bar(reading, 1017)->SentAt = Bar(reading, 1067)->FirstAnsweredAt - 1; },
+     EvidenceNotReadAgain, 0},
+    {"ThirdRoundBeforeTheSecondAnswered",
+     [](ClockReading* reading) { Bar(reading, 1011)->LastSentAt = Bar(reading, 1067)->AnsweredAt - 1; },
+     EvidenceNotReadAgain, 0},
+    {"NoAnswer", [](ClockReading* reading) { Bar(reading, 1011)->Read = 0; }, EvidenceIncomplete, 1011},
 };
 
 class Evidence : public ::testing::TestWithParam<EvidenceCase> {};
 
-TEST_P(Evidence, NamesWhatIsMissing)
+TEST_P(Evidence, NamesWitnessOrWhatIsMissing)
 {
     const EvidenceCase& test = GetParam();
     ClockReading reading = ReadingAfter("123456", 0, 1000);
     ASSERT_EQ(reading.Evidence, EvidenceWhole) << "the made-up reading itself";
-    int32_t number = NumberOfBar(test.ChangedBar);
-    test.Change(BarOfNumber(&reading, number), &reading);
+    test.Change(&reading);
     JudgeWhole(&reading);
-    char words[160];
+    char words[200];
     DescribeEvidence(reading, words, sizeof words);
     EXPECT_EQ(reading.Evidence, test.Evidence) << words;
     EXPECT_EQ(reading.Whole, test.Evidence == EvidenceWhole) << words;
-    EXPECT_EQ(reading.EvidenceBar, test.Evidence == EvidenceWhole ? 0 : number) << words;
-    if (test.Evidence != EvidenceWhole) {
-        EXPECT_NE(std::strstr(words, std::to_string(test.ChangedBar).c_str()), nullptr) << words;
+    EXPECT_EQ(reading.EvidenceBar, test.NamedBar ? NumberOfBar(test.NamedBar) : 0) << words;
+    if (test.NamedBar != 0) {
+        EXPECT_NE(std::strstr(words, std::to_string(test.NamedBar).c_str()), nullptr) << words;
     }
 }
 
@@ -174,7 +240,7 @@ ClockReading ParseSample(const std::string& line)
             }
         }
     }
-    for (int32_t evidenceCode = EvidenceWhole; evidenceCode <= EvidenceLongLink; evidenceCode++)
+    for (int32_t evidenceCode = EvidenceWhole; evidenceCode <= EvidenceNoWitness; evidenceCode++)
         if (evidence == EvidenceName(evidenceCode))
             reading.Evidence = evidenceCode;
     reading.Whole = reading.Evidence == EvidenceWhole;
@@ -328,8 +394,7 @@ TEST(Sweep, ReadingWithoutEvidenceNotJudged)
     std::vector<int32_t> uneven = PhasesAfter(1);
     uneven[NumberOfBar(1023)] += 1;
     ClockReading torn = MadeReading("120000", uneven.data(), 43200020);
-    BarOfNumber(&torn, NumberOfBar(1023))->Moved = 1;
-    JudgeWhole(&torn);
+    Unproven(&torn);
     WatchProgress progress = Replay({first, torn});
     EXPECT_EQ(progress.SweepFaults, 0);
     EXPECT_EQ(progress.ProvenReadings, 1);
@@ -350,7 +415,7 @@ TEST(FollowedSweep, TakenAfreshAfterThreeUnexplained)
         std::vector<int32_t> uneven = PhasesAfter(index);
         uneven[NumberOfBar(1023)] += 1;
         readings.push_back(MadeReading("120000", uneven.data(), 43200000 + 20 * index));
-        readings.back().Whole = 0;
+        Unproven(&readings.back());
     }
     readings.push_back(ReadingAfter("120000", unexplained + 1, 43200100));
     WatchProgress progress;
@@ -444,8 +509,7 @@ TEST(Goals, WholeReadingsCountOnlyWholeOnes)
     for (int32_t index = 0; index < 6; index++) {
         ClockReading reading = ReadingAfter("120000", index, 43200000 + 20 * index);
         if (index % 2 == 1) {
-            BarOfNumber(&reading, 5)->Moved = 1;
-            JudgeWhole(&reading);
+            Unproven(&reading);
         }
         AddReading(&progress, reading);
         EXPECT_EQ(GoalReached(progress, goal), index >= 4) << "reading " << index;

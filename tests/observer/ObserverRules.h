@@ -25,45 +25,59 @@ enum {
     // The deadline of every wait: a clock that runs, however busy the machine, is far faster.
     HungMilliseconds = 60000,
     DayMilliseconds = 86400 * 1000,
-    // The longest a whole reading's reads of one bar may lie apart, from the send of one to the
-    // answer of the next. Ten passes between them would bring a lit thumb back to its place;
-    // they need nine looks in that time, and a look that takes no message is followed by the
-    // pump's sleep, so nine looks within three sleeps need six messages taken from the queue in
-    // those 30 ms (docs/RELIABILITY.md, "Whole readings").
+    // The longest a witness's reads may lie apart, from the send of one to the answer of the
+    // next. Ten passes between them would bring its thumb back to its place; each follows the
+    // end of a look, which comes only when none of the 42 readers' reads waits, and then either
+    // the pump's sleep or a message taken from the queue: ten ends within 30 ms leave room for
+    // two sleeps at most, so eight messages taken in those 30 ms (docs/RELIABILITY.md, "Whole
+    // readings").
     LinkMilliseconds = 3 * ExpectedPumpSleep,
 };
 
-// What one bar answered to the reads of one reading: the values of the bar's read (the read
-// after the one that waited for the clock's look, see ReadClock), the performance counter before
-// it was sent and after it was answered; of all its reads, how many there were, when the last one
-// was sent (LastSentAt), whether any after the bar's read showed other values (Moved), the longest
-// time from the send of one of them to the answer of the next (LongestLinkMicroseconds), and
-// whether the last was sent after every bar's read had been answered (SentAfterAll).
-struct BarReading {
+// What one read of a bar answered.
+struct BarValues {
     int32_t Read;   // 0 when the bar was not found or did not answer
     int32_t Minimum;
     int32_t Maximum;
     int32_t Page;
     int32_t Position;
     int32_t TrackPosition;
+};
+
+// What one bar answered to the reads of one reading (ReadClock): the values of its second round's
+// read, which the reading keeps, and the first round's; the performance counter before the
+// second round's read was sent and after it was answered, after the first round's was answered,
+// before the third round's was sent, and before and after the read that waited for the clock's
+// look; of all its reads from the first round to the third, how many there were, whether any
+// showed other values than the first round's (Moved) and the longest time from the send of one
+// to the answer of the next (LongestLinkMicroseconds); and whether its third round was read.
+struct BarReading {
+    int32_t Read;
+    int32_t Minimum;
+    int32_t Maximum;
+    int32_t Page;
+    int32_t Position;
+    int32_t TrackPosition;
+    BarValues FirstValues;
     int64_t SentAt;
     int64_t AnsweredAt;
-    int64_t WaitingSentAt;       // the read before it, which waited for the clock's look: sent,
-    int64_t WaitingAnsweredAt;   // and answered
+    int64_t FirstAnsweredAt;
     int64_t LastSentAt;
+    int64_t WaitingSentAt;
+    int64_t WaitingAnsweredAt;
     int32_t Reads;
     int32_t Moved;
     int32_t LongestLinkMicroseconds;
-    int32_t SentAfterAll;
+    int32_t RoundsRead;
 };
 
 // Why a reading is, or is not, whole (JudgeWhole).
 enum WholeEvidence {
-    EvidenceWhole = 1,      // every bar read again after all bars' reads were answered, unchanged
+    EvidenceWhole = 1,      // the rounds in order, and a witness: a lit bar at an end of its sweep,
+                            // the same in all its reads of the three rounds, links under LinkMilliseconds
     EvidenceIncomplete,     // some bar did not answer
-    EvidenceNotReadAgain,   // some bar was not read again after all bars' reads were answered
-    EvidenceMoved,          // some bar showed other values in a later read: a pass lay between
-    EvidenceLongLink,       // some bar's reads lay LinkMilliseconds or more apart
+    EvidenceNotReadAgain,   // some bar's rounds were not all read, or not each after the round before
+    EvidenceNoWitness,      // no lit bar at an end of its sweep read the same in all three rounds
 };
 
 // One reading of all 42 bars. Bars[digit][segment] numbered from 1 like the clock's grids;
@@ -93,19 +107,20 @@ int32_t BarIdOfNumber(int32_t number);
 BarReading* BarOfNumber(ClockReading* reading, int32_t number);
 const BarReading* BarOfNumber(const ClockReading* reading, int32_t number);
 
-// The one rule for a whole reading. Each bar's read is sent as the answer to a read before it
-// comes, while the clock's look goes on; then the bar is read again until every bar's read has
-// been answered, and once more: so every bar's last read was sent after every bar's read was
-// answered. The clock answers reads only in its looks at its queue, between passes, and every
-// pass moves every lit thumb one step (and sets every page): a bar that shows the same in all its
-// reads from its read on was read in one look, unless ten passes (the sweep's cycle) lay between
-// two of them, which links under LinkMilliseconds rule out (docs/RELIABILITY.md, "Whole
-// readings"). Then no bar's read came in a later look than any bar's last, and each bar's read
-// and last came in one look: all in one. Sets Whole, Evidence and EvidenceBar.
+// The one rule for a whole reading. Each bar is read in three rounds, each round's read sent after
+// every bar's read of the round before was answered (the reads in between keep the clock's look
+// going). A witness is a lit bar that shows an end of its sweep (0 or the top level, each at one
+// place of the cycle) in all its reads of the three rounds, its links under LinkMilliseconds: its
+// thumb moves at every pass and comes back to that place only ten passes on, which the links rule
+// out, so all its reads were answered in one look. Every bar's second round was sent after the
+// witness's first round was answered and answered before the witness's third was sent: in that
+// same look. So the second round shows the bars as they stood between two passes
+// (docs/RELIABILITY.md, "Whole readings"). Sets Whole, Evidence and EvidenceBar (the witness, or
+// the bar whose rounds are missing).
 void JudgeWhole(ClockReading* reading);
-// What the evidence says, in words, for the failure messages ("not whole: bar 1023 changed
-// between its reads, ..."), and its one-word name for the probe's lines (whole, incomplete,
-// notreadagain, moved, longlink).
+// What the evidence says, in words, for the failure messages ("whole: bar 1023, lit at an end of
+// its sweep, ..."), and its one-word name for the probe's lines (whole, incomplete, notreadagain,
+// nowitness).
 void DescribeEvidence(const ClockReading& reading, char* text, size_t size);
 const char* EvidenceName(int32_t evidence);
 

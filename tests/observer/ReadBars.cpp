@@ -1,5 +1,5 @@
 // The observer's readings: the bars of the clock's window, read from a thread per bar, each bar
-// read again until every bar's read has been answered and once more (ReadClock), the bench's
+// read in three rounds, each sent after every read of the round before was answered (ReadClock), the bench's
 // single reads (AskBars), and the performance counter they are timed by.
 #include "tests/observer/ClockObserver.h"
 
@@ -63,24 +63,17 @@ static uint32_t TearDraw()
 static HWND ReadersWindow = 0;
 static volatile LONG Unanswered = 0;
 static HANDLE AllAnswered = 0;
-// The bars' reads of the reading under way not yet answered: a reader reads its bar again
-// until it sees 0 before it sends, so that its last read leaves after every bar's read.
-static volatile LONG ReadsUnanswered = 0;
+// The reads of the reading under way not yet answered, of its first round and of its second: a
+// reader reads its bar again until it sees the round's count 0 before it sends, so that its read
+// of the next round leaves after every read of the round before was answered.
+static volatile LONG FirstRoundUnanswered = 0;
+static volatile LONG SecondRoundUnanswered = 0;
 // 1 while a reading asks for more than the first reads (ReadClock, not AskBars).
 static volatile LONG ReadingAgain = 0;
 
-struct ScrollValues {
-    int32_t Read;
-    int32_t Minimum;
-    int32_t Maximum;
-    int32_t Page;
-    int32_t Position;
-    int32_t TrackPosition;
-};
-
-static ScrollValues ReadBar(HWND bar)
+static BarValues ReadBar(HWND bar)
 {
-    ScrollValues values = {};
+    BarValues values = {};
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
@@ -100,71 +93,94 @@ static ScrollValues ReadBar(HWND bar)
     return values;
 }
 
-static int32_t SameValues(const ScrollValues& values, const BarReading& reading)
+static int32_t SameValues(const BarValues& values, const BarValues& reading)
 {
     return values.Read == reading.Read && values.Minimum == reading.Minimum && values.Maximum == reading.Maximum &&
            values.Page == reading.Page && values.Position == reading.Position &&
            values.TrackPosition == reading.TrackPosition;
 }
 
-static void TakeValues(BarReading* reading, const ScrollValues& values)
+template <typename Values> static void TakeValues(Values* taken, const BarValues& values)
 {
-    reading->Read = values.Read;
-    reading->Minimum = values.Minimum;
-    reading->Maximum = values.Maximum;
-    reading->Page = values.Page;
-    reading->Position = values.Position;
-    reading->TrackPosition = values.TrackPosition;
+    taken->Read = values.Read;
+    taken->Minimum = values.Minimum;
+    taken->Maximum = values.Maximum;
+    taken->Page = values.Page;
+    taken->Position = values.Position;
+    taken->TrackPosition = values.TrackPosition;
+}
+
+// Reads the bar again, each read sent as soon as the one before came back, until the count of
+// the round has come to 0 before a send: that read, the first sent after every read of the round
+// was answered, is returned with its send and answer. Every read is compared with the first
+// round's values (Moved) and its link measured, from the send of the read before, before the
+// clock answered it, to its answer: every look of the clock between the two answers lies within.
+static BarValues ReadUntilRoundAnswered(BarReader* reader, volatile LONG* round, LONGLONG* previousSent,
+                                        LONGLONG* sentAt, LONGLONG* answeredAt)
+{
+    BarReading* reading = &reader->Reading;
+    for (;;) {
+        int32_t next = InterlockedCompareExchange(round, 0, 0) == 0;
+        LONGLONG sent = CounterNow();
+        BarValues again = ReadBar(reader->Bar);
+        LONGLONG now = CounterNow();
+        int32_t link = CounterMicroseconds(*previousSent, now);
+        reading->LongestLinkMicroseconds =
+            link > reading->LongestLinkMicroseconds ? link : reading->LongestLinkMicroseconds;
+        reading->Moved = reading->Moved || !SameValues(again, reading->FirstValues);
+        reading->Reads++;
+        *previousSent = sent;
+        if (next || !again.Read) {
+            *sentAt = sent;
+            *answeredAt = now;
+            return again;
+        }
+    }
 }
 
 // The reads of one bar for one reading. For AskBars one read. For ReadClock, first a read that
 // waits in the clock's queue for its next look; then, sent as soon as that is answered, while the
-// look goes on, the bar's read, whose values the reading keeps; then reads again, each sent as
-// soon as the one before came back, until every bar's read has been answered, and once more. So
-// the reads keep the clock's look going while the other bars' reads arrive, each reader's last
-// read leaves after every bar's read was answered, and every read from the bar's read on is sent
-// while a look goes on, not long before the look that answers it.
+// look goes on, the first round's read; then reads again until every bar's first round has been
+// answered, the last of them the second round's read, whose values the reading keeps; then again
+// until every bar's second round has been answered, the last the third round's read. The reads
+// in between keep the clock's look going while the others arrive (JudgeWhole says what the
+// rounds prove).
 static void ReadForReading(BarReader* reader)
 {
     BarReading* reading = &reader->Reading;
     std::memset(reading, 0, sizeof *reading);
-    ScrollValues values = {};
+    BarValues values = {};
     if (ReadingAgain) {
         reading->WaitingSentAt = CounterNow();
         values = ReadBar(reader->Bar);
         reading->WaitingAnsweredAt = CounterNow();
         reading->Reads++;
     }
+    LONGLONG previousSent = 0;
     if (!ReadingAgain || values.Read) {
-        reading->SentAt = CounterNow();
+        previousSent = reading->SentAt = CounterNow();
         values = ReadBar(reader->Bar);
         reading->AnsweredAt = CounterNow();
         reading->Reads++;
     }
+    TakeValues(&reading->FirstValues, values);
+    reading->FirstAnsweredAt = reading->AnsweredAt;
     reading->LastSentAt = reading->SentAt;
     TakeValues(reading, values);
-    InterlockedDecrement(&ReadsUnanswered);
-    if (!ReadingAgain || !values.Read)
+    InterlockedDecrement(&FirstRoundUnanswered);
+    if (!ReadingAgain || !values.Read) {
+        InterlockedDecrement(&SecondRoundUnanswered);
         return;
-    LONGLONG previousSent = reading->SentAt;
-    for (int32_t last = 0; !last;) {
-        last = InterlockedCompareExchange(&ReadsUnanswered, 0, 0) == 0;
-        LONGLONG sent = CounterNow();
-        ScrollValues again = ReadBar(reader->Bar);
-        LONGLONG now = CounterNow();
-        // From the send of the read before, before the clock answered it, to this answer: every
-        // look of the clock between the two answers lies within it.
-        int32_t link = CounterMicroseconds(previousSent, now);
-        reading->LongestLinkMicroseconds =
-            link > reading->LongestLinkMicroseconds ? link : reading->LongestLinkMicroseconds;
-        reading->Moved = reading->Moved || !SameValues(again, *reading);
-        reading->LastSentAt = sent;
-        reading->SentAfterAll = last;
-        reading->Reads++;
-        previousSent = sent;
-        if (!again.Read)
-            return;
     }
+    values =
+        ReadUntilRoundAnswered(reader, &FirstRoundUnanswered, &previousSent, &reading->SentAt, &reading->AnsweredAt);
+    TakeValues(reading, values);
+    InterlockedDecrement(&SecondRoundUnanswered);
+    if (!values.Read)
+        return;
+    LONGLONG answered = 0;
+    values = ReadUntilRoundAnswered(reader, &SecondRoundUnanswered, &previousSent, &reading->LastSentAt, &answered);
+    reading->RoundsRead = values.Read;
 }
 
 static HANDLE ReaderThreads[ObservedBars + 1];
@@ -262,7 +278,8 @@ static void SendReaders(HWND clock, int32_t first, int32_t last, int32_t again)
     AimReaders(clock);
     ResetEvent(AllAnswered);
     Unanswered = last - first + 1;
-    ReadsUnanswered = last - first + 1;
+    FirstRoundUnanswered = last - first + 1;
+    SecondRoundUnanswered = last - first + 1;
     ReadingAgain = again;
     if (first == 1 && last == ObservedBars) {
         LONG generation = ++AllGeneration;

@@ -27,36 +27,47 @@ const BarReading* BarOfNumber(const ClockReading* reading, int32_t number)
 
 // ---- the evidence of a whole reading
 
+// A witness: lit at an end of its sweep, where its thumb stands at one place of the cycle only,
+// the same in every read from its first round to its third, none of them a link apart.
+static int32_t IsWitness(const BarReading& bar)
+{
+    return bar.Read && bar.RoundsRead && !bar.Moved && bar.Page == ExpectedLitPage &&
+           (bar.Position == 0 || bar.Position == ExpectedTopLevel) &&
+           bar.LongestLinkMicroseconds < LinkMilliseconds * 1000;
+}
+
 void JudgeWhole(ClockReading* reading)
 {
     reading->Complete = 1;
     reading->Reads = 0;
-    int64_t lastAnswer = 0;
+    int64_t lastFirstAnswer = 0, firstSecondSent = 0, lastSecondAnswer = 0, firstThirdSent = 0;
     for (int32_t number = 1; number <= ObservedBars; number++) {
         const BarReading& bar = *BarOfNumber(reading, number);
         reading->Complete = reading->Complete && bar.Read;
         reading->Reads += bar.Reads;
-        lastAnswer = number == 1 || bar.AnsweredAt > lastAnswer ? bar.AnsweredAt : lastAnswer;
+        int32_t first = number == 1;
+        lastFirstAnswer = first || bar.FirstAnsweredAt > lastFirstAnswer ? bar.FirstAnsweredAt : lastFirstAnswer;
+        firstSecondSent = first || bar.SentAt < firstSecondSent ? bar.SentAt : firstSecondSent;
+        lastSecondAnswer = first || bar.AnsweredAt > lastSecondAnswer ? bar.AnsweredAt : lastSecondAnswer;
+        firstThirdSent = first || bar.LastSentAt < firstThirdSent ? bar.LastSentAt : firstThirdSent;
     }
-    int32_t evidence = reading->Complete ? EvidenceWhole : EvidenceIncomplete;
+    int32_t evidence = EvidenceWhole;
     int32_t named = 0;
     for (int32_t number = 1; number <= ObservedBars && evidence == EvidenceWhole; number++) {
         const BarReading& bar = *BarOfNumber(reading, number);
-        named = number;
-        // The reader's own word that its last read left after every bar's read was answered, and
-        // the counters that show it.
-        if (!bar.SentAfterAll || bar.LastSentAt <= lastAnswer)
+        if (!bar.Read)
+            evidence = EvidenceIncomplete;
+        else if (!bar.RoundsRead)
             evidence = EvidenceNotReadAgain;
-        else if (bar.Moved)
-            evidence = EvidenceMoved;
-        else if (bar.LongestLinkMicroseconds >= LinkMilliseconds * 1000)
-            evidence = EvidenceLongLink;
+        named = evidence == EvidenceWhole ? 0 : number;
     }
-    if (evidence == EvidenceWhole || evidence == EvidenceIncomplete) {
-        named = 0;
-        for (int32_t number = 1; number <= ObservedBars && evidence == EvidenceIncomplete && named == 0; number++)
-            named = BarOfNumber(reading, number)->Read ? 0 : number;
-    }
+    // The counters show each round sent after every read of the round before was answered.
+    if (evidence == EvidenceWhole && (firstSecondSent < lastFirstAnswer || firstThirdSent < lastSecondAnswer))
+        evidence = EvidenceNotReadAgain;
+    for (int32_t number = 1; number <= ObservedBars && evidence == EvidenceWhole && named == 0; number++)
+        named = IsWitness(*BarOfNumber(reading, number)) ? number : 0;
+    if (evidence == EvidenceWhole && named == 0)
+        evidence = EvidenceNoWitness;
     reading->Evidence = evidence;
     reading->EvidenceBar = named;
     reading->Whole = evidence == EvidenceWhole;
@@ -65,26 +76,22 @@ void JudgeWhole(ClockReading* reading)
 void DescribeEvidence(const ClockReading& reading, char* text, size_t size)
 {
     int32_t id = reading.EvidenceBar > 0 ? BarIdOfNumber(reading.EvidenceBar) : 0;
-    const BarReading* bar = reading.EvidenceBar > 0 ? BarOfNumber(&reading, reading.EvidenceBar) : 0;
     switch (reading.Evidence) {
     case EvidenceWhole:
-        std::snprintf(text, size,
-                      "whole: every bar read again after all bars' reads were answered, unchanged (%d reads)",
-                      reading.Reads);
+        std::snprintf(text, size, "whole: bar %d, lit at an end of its sweep, the same in all three rounds (%d reads)",
+                      id, reading.Reads);
         return;
     case EvidenceIncomplete:
         std::snprintf(text, size, "not whole: bar %d did not answer", id);
         return;
     case EvidenceNotReadAgain:
-        std::snprintf(text, size, "not whole: bar %d was not read again after all bars' reads were answered (%d reads)",
-                      id, bar->Reads);
+        if (id > 0)
+            std::snprintf(text, size, "not whole: bar %d was not read in all three rounds", id);
+        else
+            std::snprintf(text, size, "not whole: a round was sent before the round before was answered");
         return;
-    case EvidenceMoved:
-        std::snprintf(text, size, "not whole: bar %d changed between its reads, a pass lay between them", id);
-        return;
-    case EvidenceLongLink:
-        std::snprintf(text, size, "not whole: two reads of bar %d lay %d us apart, %d ms or more", id,
-                      bar->LongestLinkMicroseconds, LinkMilliseconds);
+    case EvidenceNoWitness:
+        std::snprintf(text, size, "not whole: no lit bar at an end of its sweep read the same in all three rounds");
         return;
     default:
         std::snprintf(text, size, "not judged");
@@ -93,8 +100,8 @@ void DescribeEvidence(const ClockReading& reading, char* text, size_t size)
 
 const char* EvidenceName(int32_t evidence)
 {
-    static const char* const Names[] = {"none", "whole", "incomplete", "notreadagain", "moved", "longlink"};
-    return evidence >= EvidenceWhole && evidence <= EvidenceLongLink ? Names[evidence] : Names[0];
+    static const char* const Names[] = {"none", "whole", "incomplete", "notreadagain", "nowitness"};
+    return evidence >= EvidenceWhole && evidence <= EvidenceNoWitness ? Names[evidence] : Names[0];
 }
 
 // ---- the time the bars spell, and the bars' rules
