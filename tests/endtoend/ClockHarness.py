@@ -12,12 +12,11 @@ DISPLAY, WINEPREFIX, a running wineserver and the Wine settings of scripts/wine-
 from scripts/headless.sh, in whose environment ctest runs the tests.
 
 A sample is one reading of the 42 bars (docs/RELIABILITY.md, "The judge", names the terms). The
-clock answers reads only in its looks at its queue, between passes. The probe reads every bar,
-and reads each again until all 42 first reads have been answered, then once more: a sample
-whose bars all showed the same in every read, with the reads of each bar close enough together,
-was answered in one look (its whole is 1, its evidence "whole") and is judged strictly
-(AssertShowsOneOf, and the observer's sweep, AssertNoSweepFault). Any other may be torn: its
-evidence names the bar that changed between its reads, or what else is missing. The time shown
+clock answers reads only in its looks at its queue, between passes. The probe reads every bar in
+three rounds, each sent after every read of the round before was answered; a sample with a
+witness (a lit bar at an end of its sweep, the same in all three rounds) shows the bars of one
+look (its whole is 1, its evidence "whole") and is judged strictly (AssertShowsOneOf, and the
+observer's sweep, AssertNoSweepFault). Any other may be torn: its evidence says what is missing. The time shown
 and the moment from which it may show it are the observer's (its shows= and from=).
 
 Nothing here waits for a fixed time and then expects a count: a wait is for a condition (so
@@ -370,21 +369,26 @@ def TornAcross(sample, times):
     return any(TornBetween(sample, pair) for pair in zip(times, times[1:]))
 
 
-def AssertShowsOneOf(sample, times, context):
+def AssertShowsOneOf(sample, times, context, heldUp=False):
     """The one rule for the time a sample shows, given the times (consecutive seconds) that a
     correct clock may show in it: a whole sample (all 42 reads answered in one look) shows
     exactly one of them on all 42 bars. Only a sample without that evidence may instead mix the
     pages of two seconds in a row among them (TornAcross): read across the first pass of the
-    later one. Returns the time it shows, or None for such a torn one; fails otherwise, naming
-    the rule, the times it allowed and the sample in full."""
+    later one, since a pass sets all 42 pages at once and the time shown goes on a second at a
+    time. heldUp: the clock may have been held up just before (a button held, its process
+    stopped); its first pass after still shows the time taken before, the next one a time sampled
+    after, seconds on, so such a sample may mix any of the times (TornBetween). Returns the time it
+    shows, or None for such a torn one; fails otherwise, naming the rule, the times it allowed and
+    the sample in full."""
     text = DecodeTime(sample)
     if text in times:
         return text
-    if not sample["whole"] and TornAcross(sample, times):
+    if not sample["whole"] and (TornBetween(sample, times) if heldUp else TornAcross(sample, times)):
         return None
     raise AssertionError("%s: shows %s where the time is one of %s (%s): %s" % (
         context, sample["shows"], times, "a whole sample shows one of them" if sample["whole"] else
-        "a sample without the evidence of one look shows one of them or mixes two in a row", DescribeSample(sample)))
+        "a sample without the evidence of one look shows one of them or mixes %s" % (
+            "them" if heldUp else "two in a row"), DescribeSample(sample)))
 
 
 def Between(earlier, first, last, later):
@@ -575,13 +579,16 @@ def WaitFor(condition, what, seconds=HungSeconds, seen=None):
 
 
 def DescribeEvidence(sample):
-    """What a sample's evidence says: whole, or what it lacks, with the bar it names."""
+    """What a sample's evidence says (the probe's evidence= and bar=): whole, on the witness it
+    names, or what it lacks."""
     if sample["whole"]:
-        return "whole: every bar read again after all bars' reads were answered, unchanged, %d reads" % sample["reads"]
-    words = {"incomplete": "bar %d did not answer", "notreadagain": "bar %d was not read again after all bars' reads were answered",
-             "moved": "bar %d changed between its reads", "longlink": "two reads of bar %d lay too far apart"}
-    word = words.get(sample["evidence"])
-    return "not whole: " + (word % sample["evidenceBar"] if word else "no evidence")
+        return "whole: bar %d, lit at an end of its sweep, the same in all three rounds, %d reads" % (
+            sample["evidenceBar"], sample["reads"])
+    words = {"incomplete": "bar %d did not answer" % sample["evidenceBar"],
+             "notreadagain": "bar %d was not read in all three rounds" % sample["evidenceBar"] if sample["evidenceBar"]
+             else "a round was sent before the round before was answered",
+             "nowitness": "no lit bar at an end of its sweep read the same in all three rounds"}
+    return "not whole: " + words.get(sample["evidence"], "no evidence")
 
 
 def DescribeSample(sample):

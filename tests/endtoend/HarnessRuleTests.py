@@ -135,6 +135,7 @@ def Failure(test, rule, *arguments):
 
 Whole = "a whole sample shows one of them"
 NotWhole = "a sample without the evidence of one look shows one of them or mixes two in a row"
+NotWholeHeldUp = "a sample without the evidence of one look shows one of them or mixes them"
 Torn = "torn"
 InARow = ["120000", "120001", "120002"]
 
@@ -192,6 +193,27 @@ TornCases = [
 ]
 
 
+# After a hold-up (heldUp): the clock's first pass shows the time held, the next a time seconds
+# on. Each case: what the sample is, the sample, the times, and the verdicts with heldUp and
+# without it (the time shown, Torn, or the words of the rule that fails it).
+HeldUpTimes = ["120000", "120001", "120002", "120003", "120004"]
+HeldUpCases = [
+    ("not whole, mixing the time held with one four seconds on",
+     Sample(pages=Mixed("120000", "120004", 38), whole=0, at="120004.200"), HeldUpTimes, Torn, NotWhole),
+    ("whole, mixing the time held with one four seconds on",
+     Sample(pages=Mixed("120000", "120004", 38), at="120004.200"), HeldUpTimes, Whole, Whole),
+    ("not whole, mixing in a time not allowed", Sample(pages=Mixed("120000", "125900", 21), whole=0,
+                                                       at="120004.200"), HeldUpTimes, NotWhole, NotWhole),
+    ("not whole, one time", Sample("120003", whole=0, at="120004.200"), HeldUpTimes, "120003", "120003"),
+]
+
+# A sample of a correct clock read after the button was held on the arrow of bar 1011, on a
+# machine of four suites at once beside a slow machine: read over 248 ms, across the clock's
+# first passes after the release, it mixes times of them that are not two seconds in a row.
+# testHolds failed on it before the samples there were judged as after a hold-up.
+HeldUpRecorded = ("034752", "034756", Ms("034756.002"), Ms("034756.251"), """1011:5/3 1012:5/3 1013:5/4 1014:1/1 1015:5/3 1016:5/4 1017:5/5 1021:1/1 1022:1/1 1023:5/3 1024:5/4 1025:5/3 1026:5/4 1027:5/4 1031:5/3 1032:1/1 1033:1/1 1034:5/3 1035:1/1 1036:5/3 1037:5/5 1041:1/1 1042:1/1 1043:5/5 1044:1/1 1045:1/1 1046:5/4 1047:5/5 1051:5/5 1052:1/1 1053:5/3 1054:5/5 1055:5/5 1056:1/4 1057:5/4 1061:1/2 1062:1/1 1063:5/4 1064:5/2 1065:5/4 1066:1/3 1067:5/1""")
+
+
 class ShowsOneOf(unittest.TestCase):
     def testTheTimeShown(self):
         for what, sample, times, verdict in ShowsCases:
@@ -205,6 +227,30 @@ class ShowsOneOf(unittest.TestCase):
                 else:
                     self.assertEqual(Harness.AssertShowsOneOf(sample, times, context),
                                      None if verdict == Torn else verdict)
+
+    def testAfterAHoldUp(self):
+        for what, sample, times, held, otherwise in HeldUpCases:
+            for heldUp, verdict in ((True, held), (False, otherwise)):
+                with self.subTest(what, heldUp=heldUp):
+                    context = "case " + what
+                    if verdict in (Whole, NotWhole):
+                        message = Failure(self, Harness.AssertShowsOneOf, sample, times, context, heldUp)
+                        self.assertIn(NotWholeHeldUp if heldUp and verdict == NotWhole else verdict, message)
+                    else:
+                        self.assertEqual(Harness.AssertShowsOneOf(sample, times, context, heldUp),
+                                         None if verdict == Torn else verdict)
+
+    def testRecordedAfterAHoldUp(self):
+        first, last, before, after, bars = HeldUpRecorded
+        values = {}
+        for bar in bars.split():
+            barId, _, value = bar.partition(":")
+            page, _, place = value.partition("/")
+            values[int(barId)] = (Bars["Minimum"], Bars["Maximum"], int(page), int(place))
+        sample = dict(Sample(first, at=before, after=after, whole=0), bars=values, shows="03475?")
+        times = Harness.TimesFromTo(Ms(first + ".000"), Ms(last + ".251"))
+        self.assertIsNone(Harness.AssertShowsOneOf(sample, times, "after the hold", heldUp=True))
+        self.assertIn(NotWhole, Failure(self, Harness.AssertShowsOneOf, sample, times, "after the hold"))
 
     def testTornReads(self):
         for pages, times, between, across in TornCases:
@@ -804,10 +850,11 @@ def FromDescribed(line):
 
 
 # The traces of tests/observer/traces/CorrectClock.txt: the times shown, in order; every sample
-# shows one of the times its read allows, none torn, and the seconds come one after another.
+# shows one of the times its read allows, or is torn at a change, and the seconds come one after
+# another.
 CorrectClockShows = {
-    "slow machine": ["030731", "030732", "030733", "030734"],
-    "quiet machine": ["030726", "030727", "030728", "030729"],
+    "slow machine": ["040143", "040144", "040145", "040146"],
+    "quiet machine": ["040138", "040139", "040140", "040141"],
 }
 
 # The samples of traces/HeavyLoad.txt, by trace and number: the times their tests allowed (the
@@ -840,12 +887,16 @@ class Recorded(unittest.TestCase):
         for name, samples in traces.items():
             expected = CorrectClockShows[name.partition(",")[0].partition(":")[0]]
             with self.subTest(name):
-                shown = []
+                read = []
                 for sample in samples:
                     self.assertEqual(Harness.BarProblems(sample), [], Harness.DescribeSample(sample))
                     text = Harness.AssertShowsOneOf(sample, Harness.AllowedTimes(sample), name)
-                    self.assertEqual(text, sample["shows"], Harness.DescribeSample(sample))
-                    shown.append((sample, text))
+                    # A sample without the evidence of one look may be torn at a change (None).
+                    self.assertIn(text, (sample["shows"], None), Harness.DescribeSample(sample))
+                    self.assertFalse(text is None and sample["whole"], Harness.DescribeSample(sample))
+                    read.append((sample, text))
+                Harness.AssertTornAtChanges(read, name)
+                shown = [(sample, text) for sample, text in read if text is not None]
                 self.assertEqual(sorted({text for sample, text in shown}), expected)
                 self.assertEqual(Harness.AssertSecondsInOrder(shown, name), len(expected) - 1)
                 # Read the other way round, the same samples step back.

@@ -220,7 +220,7 @@ def CaughtUp(self, held, after, barId, context):
     start = TwoPassesOn(held[-1], after, barId)
     self.assertIsNotNone(start, "no sample two passes after " + context)
     for sample in after[:start]:
-        AssertShowsOneOf(sample, TimesBetween(held[-1], sample), "after " + context)
+        AssertShowsOneOf(sample, TimesBetween(held[-1], sample), "after " + context, heldUp=True)
     caughtUp = after[start:]
     for sample in caughtUp:
         AssertShowsOneOf(sample, TimesFromTo(held[-1]["before"], sample["after"]),

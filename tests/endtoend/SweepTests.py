@@ -51,7 +51,7 @@ Passes = 40
 Cycle = len(Sweep)
 # The pump's sleep (tests/support/ExpectedPass.h): a pass of the clock whose queue is empty, as
 # it is while nothing is posted to it, lasts at least that long.
-# How far apart two samples in a row may be read for the passes between them to be bounded by
+# How far apart two whole samples in a row may end for the passes between them to be bounded by
 # the counts that carry their thumbs on (MostPasses): the observer's LinkMilliseconds, three
 # pump sleeps (tests/observer/ObserverRules.h), on the same premise.
 LinkMilliseconds = 3 * ReadPumpSleep()
@@ -115,14 +115,15 @@ def CarriedOn(state, later, counts):
 
 
 def MostPasses(earlier, later, counts):
-    """The most passes that can lie between two samples in a row, or None where the samples cannot
-    bound them: the largest of the counts that carry the thumbs lit in both on, when they are
-    fewer than the sweep's cycle of ten. The later sample's reads were sent as the earlier one
-    ended, and wait for the clock's next look; ten passes between them need nine looks in that
-    time, and a look that takes no message is followed by the pump's sleep, so with the later
-    sample sent within LinkMilliseconds of the earlier one's end, six messages or more taken in
-    those 30 ms (docs/RELIABILITY.md, "Whole readings": the same premise)."""
-    if later["n"] != earlier["n"] + 1 or (later["before"] - earlier["after"]) % DayMilliseconds >= LinkMilliseconds:
+    """The most passes that can lie between two whole samples in a row, or None where they cannot
+    be bounded: the largest of the counts that carry the thumbs lit in both on, which are taken
+    modulo the sweep's cycle of ten. The later sample's reads leave as the earlier one ends, and
+    it was read within LinkMilliseconds of that; ten passes in that time need ten ends of a look,
+    each only when none of the 42 readers' reads waits and each followed by the pump's sleep or a
+    message taken from the queue: at most two sleeps fit, so eight messages (docs/RELIABILITY.md,
+    "Whole readings": the premise of the witness's links)."""
+    if not (earlier["whole"] and later["whole"]) or later["n"] != earlier["n"] + 1 or (
+            later["after"] - earlier["after"]) % DayMilliseconds >= LinkMilliseconds:
         return None
     return max(counts)
 
@@ -157,7 +158,10 @@ class SweepTests(ClockTestCase):
         two steps a pass shows no pair that one pass explains, since every step flips a place
         between odd and even."""
         samples, watched, _ = WatchedSamples()
-        seenWhileLit = {barId: set() for barId in BarIds}
+        # The places every thumb was seen at while lit, in every sample, the first one too: the
+        # watch's goal of positions counts them so.
+        seenWhileLit = {barId: {samples[0]["bars"][barId][3]} if samples[0]["bars"][barId][2] == LitPage else set()
+                        for barId in BarIds}
         for earlier, later in zip(samples, samples[1:]):
             for barId in BarIds:
                 if later["bars"][barId][2] == LitPage:

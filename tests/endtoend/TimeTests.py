@@ -73,7 +73,8 @@ class TimeTests(ClockTestCase):
                     seen=lambda: "%s" % sorted(ShownAfter()))
         finally:
             samples = EndWatch(watch)
-        shown = [(sample, AssertShowsOneOf(sample, AllowedTimes(sample), "around the hold-up")) for sample in samples]
+        shown = [(sample, AssertShowsOneOf(sample, AllowedTimes(sample), "around the hold-up", heldUp=True))
+                 for sample in samples]
         shown = [(sample, text) for sample, text in shown if text is not None]
         AssertSecondsInOrder(shown, "around the hold-up")
         steps = [(SecondOfDay(later) - SecondOfDay(earlier)) % 86400 for (_, earlier), (_, later) in
