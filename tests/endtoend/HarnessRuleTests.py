@@ -790,6 +790,22 @@ class AfterTheRelease(unittest.TestCase):
                 # testTheGoalSeesTheSamplesReadSinceTheRelease).
                 self.assertIsNotNone(GoalReached(samples, first - 1))
 
+    def testReadBetweenAcrossMidnight(self):
+        """HoldButton's samples read while the button was held: every read between the press and
+        the release, across midnight too (a sample read from 23:59:59.858 to 00:00:00.111 after a
+        release at 23:59:59.850 was once taken as read while held)."""
+        cases = [
+            (("235958.000", "235958.050"), "235957.600", "235959.850", True),
+            (("235959.858", "000000.111"), "235957.600", "235959.850", False),
+            (("235959.900", "000000.010"), "235958.000", "000000.100", True),
+            (("235957.500", "235957.550"), "235957.600", "235959.850", False),
+            (("000000.200", "000000.260"), "235958.000", "000000.100", False),
+        ]
+        for (before, after), pressed, released, inside in cases:
+            with self.subTest(read=(before, after), held=(pressed, released)):
+                sample = Sample("120000", at=before, after=after)
+                self.assertEqual(bool(RealInput.ReadBetween(sample, Ms(pressed), Ms(released))), inside)
+
     def testTheGoalSeesTheSamplesReadSinceTheRelease(self):
         """The goal is given the samples read since the release began (RealInput.ReadSince): they
         begin in the held run or later, however late the watch's lines come, and the goal then

@@ -195,6 +195,12 @@ def BarsShown(sample):
     return tuple(sorted(sample["bars"].items()))
 
 
+def ReadBetween(sample, start, end):
+    """1 when every read of the sample lay between the moments (ms of the day), across midnight
+    too: from start to its first read and from its end to end, each less than half a day."""
+    return (sample["before"] - start) % 86400000 < 43200000 and (end - sample["after"]) % 86400000 < 43200000
+
+
 def ReadSince(samples, moment):
     """The samples whose reads began at the moment (ms of the day) or after it: those read after
     the release began show the held look or a later one, never one from before the press, however
@@ -224,8 +230,7 @@ def HoldButton(clock, bar, point, afterwards=None, seconds=HoldSeconds):
                 seen=lambda: "%d samples after the release" % len(ReadSince(WatchedSoFar(watch), releasing)))
     finally:
         samples = EndWatch(watch)
-    inside = [index for index, sample in enumerate(samples) if sample["before"] >= pressed and
-              sample["after"] <= releasing]
+    inside = [index for index, sample in enumerate(samples) if ReadBetween(sample, pressed, releasing)]
     if not inside:
         raise AssertionError("no sample while the button was held")
     if {BarsShown(samples[index]) for index in inside} != {BarsShown(samples[inside[0]])}:
